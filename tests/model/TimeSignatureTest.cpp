@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "model/TimeSignature.h"
+
+namespace korvane {
+namespace {
+
+TEST(TimeSignature, TableOfCodes) {
+    struct Case {
+        std::int64_t code;
+        const char* shown;
+        const char* tag;
+        std::uint32_t beats;
+    };
+    for (const Case& c : {Case{0, "4/4", "4-4", 8},
+                          {1, "6/8", "6-8", 12},
+                          {2, "3/4", "3-4", 6},
+                          {3, "12/8", "4-4", 8},
+                          {4, "5/4", "5-4", 10},
+                          {5, "6/4", "6-4", 12},
+                          {6, "7/4", "7-4", 14},
+                          {9, "", "", 8},
+                          {-1, "", "", 8}}) {
+        EXPECT_EQ(timesignature::displayName(c.code), c.shown) << c.code;
+        EXPECT_EQ(timesignature::fileTag(c.code), c.tag) << c.code;
+        EXPECT_EQ(timesignature::beatsPerBlock(c.code), c.beats) << c.code;
+    }
+}
+
+}  // namespace
+}  // namespace korvane
