@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioBuffer.h"
+
+struct sf_private_tag;
+
+namespace korvane {
+
+// Writes float PCM to a 16-bit PCM WAV file (the recording format: 44 100 Hz stereo by default).
+// Samples beyond full scale clip instead of wrapping. Writing does not allocate after `create`.
+class WavFileWriter {
+  public:
+    static constexpr int kRecordingSampleRate = 44100;
+    static constexpr int kRecordingChannelCount = 2;
+
+    // Creates or truncates the file. Nothing on failure; `error` then says why. thread: any
+    static std::optional<WavFileWriter> create(const std::filesystem::path& path,
+                                               int sampleRate = kRecordingSampleRate,
+                                               int channelCount = kRecordingChannelCount,
+                                               std::string* error = nullptr);
+
+    WavFileWriter(WavFileWriter&&) noexcept;
+    WavFileWriter& operator=(WavFileWriter&&) noexcept;
+    ~WavFileWriter();
+
+    // Appends `frames` frames from per-channel arrays. A source with fewer channels than the
+    // file repeats its last channel (mono to stereo); extra source channels are dropped.
+    // False on a write error. thread: any
+    bool write(const float* const* channels, int sourceChannelCount, std::int64_t frames);
+    // Appends the buffer's frame length. thread: any
+    bool write(const AudioBuffer& audio);
+    // Finishes the header and closes the file; false when the final write failed. thread: any
+    bool close();
+
+    int sampleRate() const { return m_sampleRate; }
+    int channelCount() const { return m_channelCount; }
+    std::int64_t framesWritten() const { return m_framesWritten; }
+
+  private:
+    struct FileCloser {
+        void operator()(sf_private_tag* file) const;
+    };
+    WavFileWriter(sf_private_tag* file, int sampleRate, int channelCount);
+
+    std::unique_ptr<sf_private_tag, FileCloser> m_file;
+    int m_sampleRate = 0;
+    int m_channelCount = 0;
+    std::int64_t m_framesWritten = 0;
+    std::vector<float> m_interleaved;  // scratch, sized once
+};
+
+}  // namespace korvane
