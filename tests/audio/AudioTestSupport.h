@@ -48,15 +48,18 @@ inline std::optional<std::string> commandOutput(const std::string& command) {
 
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-// A tone that differs per channel, so swapped or repeated channels show.
+// Two partials that differ per channel, so swapped or repeated channels show and a shift of
+// one frame is measurable.
 inline AudioBuffer tone(int channelCount, std::int64_t frames, double sampleRate = 44100.0) {
     AudioBuffer audio(channelCount, frames, sampleRate);
     audio.setFrameLength(frames);
     for (int c = 0; c < channelCount; ++c) {
-        const double hz = 220.0 * (c + 1);
+        const double low = 2.0 * M_PI * 220.0 * (c + 1) / sampleRate;
+        const double high = 2.0 * M_PI * 2750.0 * (c + 1) / sampleRate;
         for (std::int64_t i = 0; i < frames; ++i) {
-            audio.channel(c)[i] = static_cast<float>(
-                0.4 * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / sampleRate));
+            const double t = static_cast<double>(i);
+            audio.channel(c)[i] =
+                static_cast<float>(0.3 * std::sin(low * t) + 0.1 * std::sin(high * t));
         }
     }
     return audio;
