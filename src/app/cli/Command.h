@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/StorageRoots.h"
+
+namespace korvane::cli {
+
+// How a command ended; the program turns it into its exit status.
+enum class CommandResult {
+    kSuccess,   // 0
+    kFailure,   // 1: the work itself failed
+    kBadInput,  // 2: missing or unreadable input
+    kBadUsage,  // 2, after the usage text
+};
+
+// What a command is given: the storage roots after the root options, and where to write.
+struct CommandContext {
+    const StorageRoots& roots;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// One command of korvane-cli, listed in the usage text by its synopsis and summary.
+struct Command {
+    std::string name;
+    std::string synopsis;  // e.g. "catalogue [--json]"
+    std::string summary;
+    CommandResult (*run)(const CommandContext& context, const std::vector<std::string>& args);
+};
+
+}  // namespace korvane::cli

@@ -1,0 +1,208 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const fs::path kFixtures = fs::path(KORVANE_TEST_FIXTURES_DIR) / "catalogue";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class KorvaneCli : public ::testing::Test {
+  protected:
+    KorvaneCli()
+        : m_scratch(fs::temp_directory_path() /
+                    ("korvane-cli-test-" + std::to_string(::getpid()))) {
+        fs::remove_all(m_scratch);
+        fs::create_directories(m_scratch / "empty");
+    }
+    ~KorvaneCli() override { fs::remove_all(m_scratch); }
+
+    // Runs korvane-cli with `args`; the caller's KORVANE_* variables are dropped so only
+    // `environment` (NAME=value entries) and the arguments choose the folders.
+    Outcome run(const std::vector<std::string>& args,
+                const std::vector<std::string>& environment = {}) const {
+        const fs::path outFile = m_scratch / "stdout";
+        const fs::path errFile = m_scratch / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        std::vector<std::string> argvText{KORVANE_CLI_PATH};
+        argvText.insert(argvText.end(), args.begin(), args.end());
+        std::vector<std::string> envText = environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::string(*entry).rfind("KORVANE_", 0) != 0) envText.emplace_back(*entry);
+        }
+        auto pointers = [](std::vector<std::string>& texts) {
+            std::vector<char*> result;
+            for (auto& text : texts) result.push_back(text.data());
+            result.push_back(nullptr);
+            return result;
+        };
+        std::vector<char*> argv = pointers(argvText);
+        std::vector<char*> envp = pointers(envText);
+
+        Outcome outcome;
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, KORVANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << KORVANE_CLI_PATH;
+            return outcome;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.out = readAll(outFile);
+        outcome.err = readAll(errFile);
+        return outcome;
+    }
+
+    fs::path m_scratch;
+};
+
+TEST_F(KorvaneCli, TextListingShowsGenresSubGenresAndStyles) {
+    const Outcome result = run({"--resources", (kFixtures / "xml").string(), "--library",
+                                (m_scratch / "library").string(), "catalogue"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string& text = result.out;
+    // Top-level genres in byte order, each followed by its own sub-genres.
+    const std::vector<std::string> inOrder{"Rock (built-in",
+                                           "  Classic Rock (built-in",
+                                           "style 101 (118 BPM, 4/4, 8 beats per block)",
+                                           "style 102 (124 BPM, 12/8, 8 beats per block)",
+                                           "  Rock Ballad (installed, 70 BPM, 6/8",
+                                           "channels: 1 DRUMS, 2 PERC, 3 TAMB, 4 METRONOME",
+                                           "Zouk (installed",
+                                           "acoustic (installed",
+                                           "  Brushes (installed"};
+    std::size_t at = 0;
+    for (const std::string& expected : inOrder) {
+        const std::size_t found = text.find(expected, at);
+        ASSERT_NE(found, std::string::npos)
+            << "\"" << expected << "\" after offset " << at << " in:\n"
+            << text;
+        at = found + expected.size();
+    }
+    EXPECT_NE(text.find("\"Groove three\" (CR-101b, missing)"), std::string::npos) << text;
+    EXPECT_NE(text.find((m_scratch / "library" / "Genres" / "Ballad").string()), std::string::npos)
+        << text;
+}
+
+TEST_F(KorvaneCli, JsonListingUsesTheModelFieldNames) {
+    // Root options may follow the command, and the environment supplies the resources.
+    const Outcome result = run({"catalogue", "--json", "--library", "/nowhere"},
+                               {"KORVANE_RESOURCES_DIR=" + (kFixtures / "xml").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Json genres = Json::parse(result.out);
+    ASSERT_TRUE(genres.is_array());
+    ASSERT_EQ(genres.size(), 3u);
+    EXPECT_EQ(genres[0]["name"], "Rock");
+    EXPECT_EQ(genres[1]["name"], "Zouk");
+    EXPECT_EQ(genres[2]["name"], "acoustic");
+
+    const std::vector<std::string> genreFields{"name",      "folder",        "file",
+                                               "bpm",       "timeSignature", "beatCount",
+                                               "type",      "isCadenza",     "channelDescriptors",
+                                               "cymbalIds", "trackSamples",  "subGenres",
+                                               "styles"};
+    const Json& classicRock = genres[0]["subGenres"][0];
+    for (const Json* genre : {&genres[0], &classicRock}) {
+        for (const std::string& field : genreFields) {
+            EXPECT_TRUE(genre->contains(field)) << field << " in " << (*genre)["name"];
+        }
+    }
+    EXPECT_EQ(classicRock["name"], "Classic Rock");
+    EXPECT_EQ(classicRock["folder"], "ClassicRock");
+    EXPECT_EQ(classicRock["type"], 0);
+    EXPECT_EQ(classicRock["channelDescriptors"], Json({"DRUMS", "BASS", "METRONOME"}));
+    EXPECT_EQ(classicRock["cymbalIds"], Json({1, 3}));
+    EXPECT_EQ(genres[0]["trackSamples"][1],
+              Json({{"title", "Rock demo two"}, {"fileName", "RK-2"}}));
+
+    const Json& style = classicRock["styles"][0];
+    for (const char* field :
+         {"number", "bpm", "timeSignature", "beatCount", "imageName", "trackSamples"}) {
+        EXPECT_TRUE(style.contains(field)) << field;
+    }
+    EXPECT_EQ(style["number"], 101);
+    EXPECT_EQ(style["imageName"], "101.png");
+    EXPECT_EQ(style["trackSamples"][2]["fileName"], "CR-101b");
+    EXPECT_EQ(classicRock["styles"][1]["timeSignature"], 3);
+    EXPECT_EQ(classicRock["styles"][1]["beatCount"], 8);
+    EXPECT_EQ(genres[2]["subGenres"][0]["isCadenza"], true);
+
+    const Outcome binary =
+        run({"--resources", (kFixtures / "binary").string(), "catalogue", "--json"});
+    ASSERT_EQ(binary.status, 0) << binary.err;
+    EXPECT_EQ(Json::parse(binary.out), genres);
+}
+
+TEST_F(KorvaneCli, BadInvocationsExitWithStatusTwo) {
+    const std::string fixture = (kFixtures / "xml").string();
+    const std::string empty = (m_scratch / "empty").string();
+    struct Case {
+        std::vector<std::string> args;
+        bool usage;  // usage text on stderr; otherwise exactly one line
+        const char* mention;
+    };
+    for (const Case& c : {
+             Case{{"--resources", empty, "catalogue"}, false, "GenreDescriptor.plist"},
+             {{"--resources", empty, "catalogue", "--json"}, false, "GenreDescriptor.plist"},
+             {{"--resources", fixture, "catalogue", "--xml"}, true, "--xml"},
+             {{"--resources", fixture, "catalog"}, true, "catalog"},
+             {{"--resources", fixture, "--verbose", "catalogue"}, true, "--verbose"},
+             {{"--resources", fixture}, true, "no command"},
+             {{"catalogue", "--resources"}, true, "--resources needs a folder"},
+         }) {
+        const Outcome result = run(c.args);
+        std::string invocation;
+        for (const auto& arg : c.args) invocation += arg + " ";
+        EXPECT_EQ(result.status, 2) << invocation;
+        EXPECT_EQ(result.out, "") << invocation;
+        EXPECT_NE(result.err.find(c.mention), std::string::npos) << invocation << result.err;
+        if (c.usage) {
+            EXPECT_NE(result.err.find("Usage: korvane-cli"), std::string::npos) << invocation;
+        } else {
+            EXPECT_EQ(lineCount(result.err), 1u) << invocation << result.err;
+        }
+    }
+}
+
+}  // namespace
