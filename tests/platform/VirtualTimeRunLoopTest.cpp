@@ -190,6 +190,7 @@ TEST(VirtualTimeRunLoopThreaded, TasksPostedFromOtherThreadsRunOnceOnTheMainThre
     VirtualTimeRunLoop loop;
     constexpr int kThreads = 4;
     constexpr int kPerThread = 200;
+    std::atomic<int> posted{0};
     std::atomic<int> ran{0};
     std::atomic<int> offMain{0};
     std::atomic<bool> start{false};
@@ -199,16 +200,21 @@ TEST(VirtualTimeRunLoopThreaded, TasksPostedFromOtherThreadsRunOnceOnTheMainThre
     };
     std::vector<std::thread> posters;
     for (int t = 0; t < kThreads; ++t) {
-        posters.emplace_back([&, t] {
+        posters.emplace_back([&] {
             while (!start.load()) std::this_thread::yield();
             for (int i = 0; i < kPerThread; ++i) {
-                if (i % 3 == 0)
-                    loop.async(task);
-                else if (i % 3 == 1)
-                    loop.after(0.001 * (i % 7), task);
-                else
-                    loop.cancel(loop.after(0.5, task));  // cancelled at once: never runs
-                (void)t;
+                switch (i % 3) {
+                    case 0:
+                        loop.async(task);
+                        posted.fetch_add(1);
+                        break;
+                    case 1:
+                        loop.after(0.001 * (i % 7), task);
+                        posted.fetch_add(1);
+                        break;
+                    default:
+                        loop.cancel(loop.after(0.5, task));  // cancelled at once: never runs
+                }
             }
         });
     }
@@ -218,9 +224,7 @@ TEST(VirtualTimeRunLoopThreaded, TasksPostedFromOtherThreadsRunOnceOnTheMainThre
     for (auto& poster : posters) poster.join();
     loop.advance(1.0);
 
-    const int expected = kThreads * (kPerThread / 3 * 2 + (kPerThread % 3 >= 1 ? 1 : 0) +
-                                     (kPerThread % 3 >= 2 ? 1 : 0));
-    EXPECT_EQ(ran.load(), expected);
+    EXPECT_EQ(ran.load(), posted.load());
     EXPECT_EQ(offMain.load(), 0);
     EXPECT_EQ(loop.pendingCount(), 0u);
 }
