@@ -1,0 +1,245 @@
+#include "engine/EngineAssets.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "engine/BlockFades.h"
+#include "model/ContentLayout.h"
+#include "model/TimeSignature.h"
+#include "model/VXBlockTypeMapper.h"
+#include "model/VXGenre.h"
+#include "model/VXStyle.h"
+#include "model/VXTrackItem.h"
+#include "platform/audio/DecodedFileCache.h"
+
+namespace korvane {
+namespace fs = std::filesystem;
+namespace {
+
+// Frame arithmetic saturates instead of wrapping: an absurd beat count must give a slice that
+// simply reads what the file has, never a wrapped start or a gigantic buffer.
+std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) {
+        return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max()
+                                  : std::numeric_limits<std::int64_t>::min();
+    }
+    return product;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return difference;
+}
+
+}  // namespace
+
+EngineAssets::EngineAssets(const ContentLayout& layout, DecodedFileCache& files)
+    : m_layout(layout), m_files(files), m_cymbalChoice(std::random_device{}()) {}
+
+EngineAssets::Selection EngineAssets::selection() const {
+    std::lock_guard lock(m_mutex);
+    return m_selection;
+}
+
+void EngineAssets::setCurrentGenre(const VXGenre* genre) {
+    std::lock_guard lock(m_mutex);
+    m_selection.genre = genre;
+}
+
+void EngineAssets::setCurrentStyle(const VXStyle* style) {
+    std::lock_guard lock(m_mutex);
+    m_selection.style = style;
+}
+
+const VXGenre* EngineAssets::currentGenre() const { return selection().genre; }
+const VXStyle* EngineAssets::currentStyle() const { return selection().style; }
+
+void EngineAssets::calculateFramesPerBeat() {
+    const Selection current = selection();
+    std::uint32_t framesPerBeat = 0;
+    if (current.style != nullptr) {
+        if (const auto silence = m_files.file(m_layout.silencePath(*current.style))) {
+            const std::int64_t perBeat = silence->frameLength() / current.style->beatCount();
+            framesPerBeat = static_cast<std::uint32_t>(
+                std::min<std::int64_t>(perBeat, std::numeric_limits<std::uint32_t>::max()));
+        }
+    }
+    // A genre without a tempo would make this infinite, which no caller can turn into frames.
+    const std::int64_t bpm = current.genre != nullptr ? current.genre->bpm() : 0;
+    const double interval = bpm != 0 ? 60.0 / static_cast<double>(bpm) : 0.0;
+
+    std::lock_guard lock(m_mutex);
+    m_selection.framesPerBeat = framesPerBeat;
+    m_selection.timeIntervalPerBeat = interval;
+}
+
+std::uint32_t EngineAssets::framesPerBeat() const { return selection().framesPerBeat; }
+double EngineAssets::timeIntervalPerBeat() const { return selection().timeIntervalPerBeat; }
+
+std::int64_t EngineAssets::beatsPerBar() const {
+    const VXStyle* style = currentStyle();
+    return style != nullptr ? style->beatCount() / 2 : 0;
+}
+
+std::int64_t EngineAssets::numberOfChannels() const {
+    const VXGenre* genre = currentGenre();
+    return genre != nullptr ? static_cast<std::int64_t>(genre->channelDescriptors().size()) : 0;
+}
+
+std::int64_t EngineAssets::metronomeIndex() const {
+    const VXGenre* genre = currentGenre();
+    if (genre == nullptr || !genre->hasMetronome()) return -1;
+    return static_cast<std::int64_t>(genre->channelDescriptors().size()) - 1;
+}
+
+std::int64_t EngineAssets::framesToSkip() const { return selection().framesToSkip; }
+
+void EngineAssets::setFramesToSkip(std::int64_t frames) {
+    std::lock_guard lock(m_mutex);
+    m_selection.framesToSkip = frames;
+}
+
+std::string EngineAssets::fileExtensionForSelectedGenre() const {
+    const VXStyle* style = currentStyle();
+    if (style == nullptr) return {};
+    return ContentLayout::tempoTag(style->bpm(), style->timeSignature());
+}
+
+std::string EngineAssets::timeSignatureForSelectedStyle() const {
+    const VXStyle* style = currentStyle();
+    return style != nullptr ? timesignature::fileTag(style->timeSignature()) : std::string();
+}
+
+std::optional<fs::path> EngineAssets::assetPathForChannel(std::size_t channel,
+                                                          const VXTrackItem& trackItem) const {
+    const Selection current = selection();
+    if (current.genre == nullptr || current.style == nullptr) return std::nullopt;
+    if (current.genre->hasMetronome() &&
+        channel + 1 == current.genre->channelDescriptors().size()) {
+        return metronomeFileForTrackItem(trackItem);
+    }
+    const int blockType = trackItem.blockType();
+    const std::uint32_t beats = trackItem.beatCount();
+    const int fileIndex =
+        VXBlockTypeMapper::blockTypeIsFill(blockType) || blockType == kBlockTypeEnding
+            ? VXBlockTypeMapper::fileIndexForBlockType(blockType, beats)
+            : VXBlockTypeMapper::fileIndexForKeyType(trackItem.key(), beats);
+    return ContentLayout::stemPath(
+        *current.genre, channel,
+        ContentLayout::stemIndex(*current.style, static_cast<std::uint32_t>(fileIndex)));
+}
+
+bool EngineAssets::validateFillForTrackItem(const VXTrackItem& trackItem,
+                                            const fs::path& atPath) const {
+    if (!VXBlockTypeMapper::blockTypeIsFill(trackItem.blockType())) return false;
+    std::error_code ignored;
+    return fs::exists(atPath, ignored);
+}
+
+std::optional<fs::path> EngineAssets::metronomeFileForTrackItem(
+    const VXTrackItem& trackItem) const {
+    const VXStyle* style = currentStyle();
+    if (style == nullptr) return std::nullopt;
+    const int blockType = trackItem.blockType();
+    if (trackItem.beatCount() == 1 && !VXBlockTypeMapper::blockTypeIsFill(blockType)) {
+        return m_layout.metronomeOneBeatPath(style->number());
+    }
+    if (blockType == kBlockTypeEnding) return m_layout.metronomeEndingPath(style->number());
+    return m_layout.metronomeTwoBarPath(style->number());
+}
+
+std::optional<fs::path> EngineAssets::assetPathForCymbals() {
+    std::unique_lock lock(m_mutex);
+    const Selection current = m_selection;
+    if (current.genre == nullptr || current.style == nullptr) return std::nullopt;
+    const auto& ids = current.genre->cymbalIds();
+    if (ids.empty()) return std::nullopt;
+    const std::uint32_t draw = static_cast<std::uint32_t>(m_cymbalChoice());
+    lock.unlock();
+    return m_layout.cymbalPath(ids[draw % ids.size()], *current.style);
+}
+
+std::optional<fs::path> EngineAssets::assetPathForSilence() const {
+    const VXStyle* style = currentStyle();
+    if (style == nullptr) return std::nullopt;
+    return m_layout.silencePath(*style);
+}
+
+std::shared_ptr<AudioBuffer> EngineAssets::bufferFromFile(const std::optional<fs::path>& path,
+                                                          std::int64_t startBeat,
+                                                          std::int64_t trimEndBeats, bool flipTrim,
+                                                          std::int64_t beatCount,
+                                                          [[maybe_unused]] bool isDrums) {
+    if (!path) return nullptr;
+    const Selection current = selection();
+    const std::shared_ptr<const AudioBuffer> file = m_files.file(*path);
+    if (!file) return nullptr;
+
+    const std::int64_t framesPerBeat = current.framesPerBeat;
+    const std::int64_t beats =
+        saturatingSubtract(saturatingSubtract(beatCount, startBeat), trimEndBeats);
+    const std::int64_t requested = beats > 0 ? saturatingMultiply(framesPerBeat, beats) : 0;
+    std::int64_t start = 0;
+    if (flipTrim) {
+        const std::int64_t blockBeats = current.style != nullptr ? current.style->beatCount() : 0;
+        start = saturatingSubtract(saturatingMultiply(blockBeats, framesPerBeat), requested);
+    } else {
+        start = saturatingMultiply(startBeat, framesPerBeat);
+    }
+    start = saturatingAdd(start, current.framesToSkip);
+    // A slice that would begin before the file (a fill longer than a block) begins at its start.
+    start = std::max<std::int64_t>(start, 0);
+    const std::int64_t available = std::max<std::int64_t>(file->frameLength() - start, 0);
+    const std::int64_t count = std::min(requested, available);
+
+    auto buffer = m_buffers.acquire(file->channelCount(), count, file->sampleRate());
+    for (int c = 0; c < file->channelCount(); ++c) {
+        std::memcpy(buffer->channel(c), file->channel(c) + start,
+                    sizeof(float) * static_cast<std::size_t>(count));
+    }
+    buffer->setFrameLength(count);
+    applyBlockFades(*buffer);
+    return buffer;
+}
+
+std::shared_ptr<AudioBuffer> EngineAssets::silentBufferWithBeatCount(std::int64_t beatCount,
+                                                                     std::int64_t startBeat,
+                                                                     std::int64_t trimEndBeats) {
+    return bufferFromFile(assetPathForSilence(), startBeat, trimEndBeats, false, beatCount, false);
+}
+
+std::shared_ptr<AudioBuffer> EngineAssets::cymbalBufferWithBeatCount(std::int64_t beatCount,
+                                                                     std::int64_t startBeat,
+                                                                     std::int64_t trimEndBeats) {
+    return bufferFromFile(assetPathForCymbals(), startBeat, trimEndBeats, false, beatCount, false);
+}
+
+std::shared_ptr<AudioBuffer> EngineAssets::countInBuffer() {
+    const VXStyle* style = currentStyle();
+    if (style == nullptr) return nullptr;
+    return bufferFromFile(m_layout.countInPath(style->number()), 0, 0, false, style->beatCount(),
+                          false);
+}
+
+void EngineAssets::seedCymbalChoice(std::uint32_t seed) {
+    std::lock_guard lock(m_mutex);
+    m_cymbalChoice.seed(seed);
+}
+
+}  // namespace korvane
