@@ -209,7 +209,7 @@ std::shared_ptr<AudioBuffer> EngineAssets::bufferFromFile(const std::optional<fs
     const std::int64_t count = std::min(requested, available);
 
     auto buffer = m_buffers.acquire(file->channelCount(), count, file->sampleRate());
-    for (int c = 0; c < file->channelCount(); ++c) {
+    for (int c = 0; c < file->channelCount() && count > 0; ++c) {
         std::memcpy(buffer->channel(c), file->channel(c) + start,
                     sizeof(float) * static_cast<std::size_t>(count));
     }

@@ -78,7 +78,7 @@ bool DecodedFileCache::readSlice(const std::filesystem::path& path, std::int64_t
     const std::int64_t available = std::max<std::int64_t>(audio->frameLength() - start, 0);
     const std::int64_t count =
         std::min({std::max<std::int64_t>(frames, 0), available, into.capacity()});
-    for (int c = 0; c < audio->channelCount(); ++c) {
+    for (int c = 0; c < audio->channelCount() && count > 0; ++c) {
         std::memcpy(into.channel(c), audio->channel(c) + start,
                     sizeof(float) * static_cast<std::size_t>(count));
     }
