@@ -33,8 +33,8 @@ class AacFileConverter {
     // True from start until the worker is done. thread: any
     bool isRunning() const;
 
-    const std::filesystem::path& sourcePath() const { return m_wav; }
-    const std::filesystem::path& destinationPath() const { return m_m4a; }
+    const std::filesystem::path& sourcePath() const { return m_wav; }       // thread: any
+    const std::filesystem::path& destinationPath() const { return m_m4a; }  // thread: any
 
   private:
     // What a queued report needs, kept alive by the report itself.

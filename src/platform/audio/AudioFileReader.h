@@ -29,8 +29,8 @@ class AudioFileReader {
 
     // Frames in the file. thread: any
     std::int64_t length() const;
-    int sampleRate() const;
-    int channelCount() const;
+    int sampleRate() const;    // thread: any
+    int channelCount() const;  // thread: any
     // The frame the next read starts at. thread: any
     std::int64_t position() const;
 

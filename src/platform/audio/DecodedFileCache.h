@@ -39,9 +39,9 @@ class DecodedFileCache {
     bool readSlice(const std::filesystem::path& path, std::int64_t startFrame, std::int64_t frames,
                    AudioBuffer& into);
 
-    // thread: any
+    // The bound on bytes held; lowering it lets files go at once. thread: any
     void setByteLimit(std::size_t bytes);
-    std::size_t byteLimit() const;
+    std::size_t byteLimit() const;  // thread: any
     // Bytes of decoded audio held now. thread: any
     std::size_t bytesHeld() const;
     // Forgets every file. thread: any

@@ -36,7 +36,7 @@ class M4aFileWriter {
     // Flushes the encoder, completes the file and moves it to the target. thread: any
     bool finish(std::string* error = nullptr);
 
-    int channelCount() const;
+    int channelCount() const;  // thread: any
 
     // Encodes a PCM WAV file chunk by chunk; a set `stop` ends it early as a failure, leaving
     // no file. thread: any

@@ -27,10 +27,10 @@ class WavFileReader {
     WavFileReader& operator=(WavFileReader&&) noexcept;
     ~WavFileReader();
 
-    std::int64_t length() const { return m_length; }
-    int sampleRate() const { return m_sampleRate; }
-    int channelCount() const { return m_channelCount; }
-    std::int64_t position() const { return m_position; }
+    std::int64_t length() const { return m_length; }      // thread: any
+    int sampleRate() const { return m_sampleRate; }       // thread: any
+    int channelCount() const { return m_channelCount; }   // thread: any
+    std::int64_t position() const { return m_position; }  // thread: any
 
     // Moves the read position; false when outside [0, length]. thread: any
     bool seek(std::int64_t frame);

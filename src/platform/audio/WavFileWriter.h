@@ -38,9 +38,9 @@ class WavFileWriter {
     // Finishes the header and closes the file; false when the final write failed. thread: any
     bool close();
 
-    int sampleRate() const { return m_sampleRate; }
-    int channelCount() const { return m_channelCount; }
-    std::int64_t framesWritten() const { return m_framesWritten; }
+    int sampleRate() const { return m_sampleRate; }                 // thread: any
+    int channelCount() const { return m_channelCount; }             // thread: any
+    std::int64_t framesWritten() const { return m_framesWritten; }  // thread: any
 
   private:
     struct FileCloser {
