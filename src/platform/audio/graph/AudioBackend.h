@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace korvane {
+
+// Where the graph's output goes: a sound card, a JACK client, a paced null sink or the caller
+// (offline). Every back end pulls the graph at 44 100 frames/s; one whose device runs at
+// another rate converts on the way out.
+class AudioBackend {
+  public:
+    virtual ~AudioBackend() = default;
+
+    // "portaudio", "jack", "null" or "offline". thread: any
+    virtual std::string name() const = 0;
+    // Begins pulling audio; false when the device refuses. thread: main
+    virtual bool start() = 0;
+    // Stops pulling; once it returns no render call is running. thread: main
+    virtual void stop() = 0;
+    // thread: any
+    virtual bool isRunning() const = 0;
+    // The device's own rate (the graph always runs at 44 100 frames/s). thread: any
+    virtual double deviceSampleRate() const = 0;
+    // True when a device thread pulls the graph; false when the caller pulls it and delivers
+    // finished buffers itself after each chunk. thread: any
+    virtual bool isRealTime() const = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/audio/graph/AudioBackend.h"
+
+namespace korvane {
+
+class AudioRenderer;
+class RateConverter;
+class RunLoop;
+
+// A JACK client with the output ports Main_L and Main_R: the way other audio applications take
+// the app's output. It reports on the main queue when its ports' connections change and when
+// the server goes away; the receiver reads `isConnected` and `isServerRunning`.
+class JackBackend final : public AudioBackend {
+  public:
+    static constexpr const char* kLeftPort = "Main_L";
+    static constexpr const char* kRightPort = "Main_R";
+
+    // Connects to a running server (none is started); an empty `serverName` means the default
+    // one. nullptr with the reason in `whyNot` when there is no server. thread: main
+    static std::unique_ptr<JackBackend> open(AudioRenderer& renderer, RunLoop& mainLoop,
+                                             const std::string& clientName,
+                                             const std::string& serverName, std::string* whyNot);
+    ~JackBackend() override;
+    JackBackend(const JackBackend&) = delete;
+    JackBackend& operator=(const JackBackend&) = delete;
+
+    std::string name() const override { return "jack"; }
+    bool start() override;
+    void stop() override;
+    bool isRunning() const override { return m_active.load(std::memory_order_acquire); }
+    double deviceSampleRate() const override { return m_deviceRate; }
+    bool isRealTime() const override { return true; }
+
+    // The name the server gave the client (it may add a suffix when taken). thread: any
+    const std::string& clientName() const { return m_clientName; }
+    // True while either output port has a connection. thread: any
+    bool isConnected() const;
+    // False once the server has shut down or thrown the client out. thread: any
+    bool isServerRunning() const { return m_serverRunning.load(std::memory_order_acquire); }
+    // Called on the main queue after a connection change or a server shutdown. thread: main
+    void setStateChangedHandler(std::function<void()> handler);
+
+    // Callbacks from the JACK library's threads.
+    void renderDevice(unsigned frames) noexcept;                 // thread: audio
+    void portConnectionChanged(unsigned portA, unsigned portB);  // thread: any
+    void serverShutDown();                                       // thread: any
+
+  private:
+    struct Key {};
+    struct Notifier {
+        std::mutex mutex;
+        std::function<void()> handler;
+    };
+
+  public:
+    JackBackend(Key, AudioRenderer& renderer, RunLoop& mainLoop);
+
+  private:
+    void notifyStateChanged();
+
+    AudioRenderer& m_renderer;
+    RunLoop& m_mainLoop;
+    std::unique_ptr<RateConverter> m_converter;
+    void* m_client = nullptr;
+    void* m_ports[2] = {nullptr, nullptr};
+    std::string m_clientName;
+    double m_deviceRate = 44100.0;
+    // Set once `open` has filled in the fields above; JACK's notification thread may already
+    // call in before then and must not read them. (The library's own ordering is invisible to
+    // the thread checker, so this makes the hand-over explicit.)
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_active{false};
+    std::atomic<bool> m_serverRunning{false};
+    std::shared_ptr<Notifier> m_notifier = std::make_shared<Notifier>();
+};
+
+}  // namespace korvane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvane {
+
+class AudioBuffer;
+
+// A transport or queue change on its way from a control thread to the audio thread.
+struct PlayerCommand {
+    enum class Kind : std::uint8_t { Schedule, Play, Pause, Stop };
+
+    Kind kind = Kind::Stop;
+    int player = 0;
+    int slot = -1;                        // Schedule: the player's slot holding the buffer
+    const AudioBuffer* buffer = nullptr;  // Schedule: kept alive by that slot
+    bool interrupt = false;               // Schedule: discard everything queued first
+    bool hasTime = false;                 // Schedule: player time; Play: node time
+    std::int64_t time = 0;
+};
+
+}  // namespace korvane

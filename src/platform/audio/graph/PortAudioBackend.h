@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/graph/AudioBackend.h"
+
+namespace korvane {
+
+class AudioRenderer;
+class RateConverter;
+
+// The default sound-card output through PortAudio (ALSA, PulseAudio, PipeWire or JACK host
+// APIs). Asks the device for 44 100 frames/s and converts on the way out when it refuses.
+class PortAudioBackend final : public AudioBackend {
+  public:
+    // Opens the default output device; nullptr with the reason in `whyNot` when there is none
+    // or it cannot be opened. thread: main
+    static std::unique_ptr<PortAudioBackend> open(AudioRenderer& renderer, std::string* whyNot);
+    ~PortAudioBackend() override;
+    PortAudioBackend(const PortAudioBackend&) = delete;
+    PortAudioBackend& operator=(const PortAudioBackend&) = delete;
+
+    std::string name() const override { return "portaudio"; }
+    bool start() override;
+    void stop() override;
+    bool isRunning() const override { return m_running.load(std::memory_order_acquire); }
+    double deviceSampleRate() const override { return m_deviceRate; }
+    bool isRealTime() const override { return true; }
+
+    // The device's name as PortAudio reports it. thread: any
+    const std::string& deviceName() const { return m_deviceName; }
+
+    // Fills one device buffer (the stream callback). thread: audio
+    void renderDevice(float* const* channels, unsigned long frames) noexcept;
+
+  private:
+    struct Key {};
+
+  public:
+    PortAudioBackend(Key, AudioRenderer& renderer);
+
+  private:
+    void renderTo(float* const* outputs, int frames) noexcept;
+
+    AudioRenderer& m_renderer;
+    std::unique_ptr<RateConverter> m_converter;
+    void* m_stream = nullptr;
+    int m_channelCount = 2;
+    double m_deviceRate = 44100.0;
+    std::string m_deviceName;
+    std::vector<float> m_monoScratch;
+    std::atomic<bool> m_running{false};
+};
+
+}  // namespace korvane

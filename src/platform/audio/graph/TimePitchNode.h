@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/audio/graph/AudioFormat.h"
+#include "platform/audio/graph/CaptureTap.h"
+
+namespace RubberBand {
+class RubberBandStretcher;
+}
+
+namespace korvane {
+
+class FrameSource;
+
+// Changes playback speed without changing pitch (Rubber Band, real-time mode). At rate 1.0 the
+// input passes through untouched, bit for bit; the rate may change while playing. Returning to
+// 1.0 first plays out what the stretcher still holds (at normal speed) and cross-fades into the
+// input frames that follow, so the content carries on within a few milliseconds of where it
+// was. The capture tap sits on this node's output.
+class TimePitchNode {
+  public:
+    static constexpr float kMinRate = 0.5f;
+    static constexpr float kMaxRate = 2.0f;
+
+    // `maxBlockFrames` bounds every pull of input and every output block.
+    explicit TimePitchNode(int maxBlockFrames);
+    ~TimePitchNode();
+    TimePitchNode(const TimePitchNode&) = delete;
+    TimePitchNode& operator=(const TimePitchNode&) = delete;
+
+    // Speed factor, clamped to [0.5, 2]; 1.0 is an exact bypass. thread: any
+    void setRate(float rate);
+    float rate() const;
+
+    // Receives this node's output in 512-frame buffers, off the audio thread. thread: any
+    // except audio
+    void installTap(CaptureTap::Block block);
+    void removeTap();
+    CaptureTap& tap() { return m_tap; }
+
+    // thread: any
+    AudioFormat outputFormat() const;
+
+    // Writes `frames` (at most the block size) output frames, pulling as much input from
+    // `source` as the current rate needs. thread: audio
+    void process(float* const* output, int frames, FrameSource& source) noexcept;
+    // Forgets what the stretcher holds (the next stretched block starts afresh). thread: audio
+    void resetState() noexcept;
+
+  private:
+    enum class Mode { Bypass, Stretch, Drain };
+    static constexpr int kMaxPullsPerBlock = 256;
+    static constexpr int kSeamFrames = 256;
+
+    void beginStretch(float rate) noexcept;
+    void feed(const float* const* input, int frames) noexcept;
+    void produce(float* const* output, int frames, FrameSource& source) noexcept;
+    void drainToBypass(float* const* output, int frames, FrameSource& source) noexcept;
+
+    const int m_maxBlock;
+    std::atomic<float> m_rate{1.0f};
+    std::unique_ptr<RubberBand::RubberBandStretcher> m_stretcher;
+
+    // Audio side.
+    Mode m_mode = Mode::Bypass;
+    float m_appliedRate = 1.0f;
+    std::int64_t m_toDrop = 0;
+    std::int64_t m_drainLeft = 0;  // stretched frames still to play before the direct input
+    int m_seamLength = 0;          // last frames of the drain, cross-faded with the input
+    std::vector<float> m_scratch;  // 2 x block size
+    std::vector<float> m_silence;  // 2 x block size
+
+    CaptureTap m_tap;
+};
+
+}  // namespace korvane

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvane::test {
+
+// Counts heap allocations and frees made through operator new/delete on the calling thread
+// while the guard lives, to prove that a real-time path neither allocates nor frees. Guards
+// nest; each reports only what happened during its own lifetime.
+class AllocationGuard {
+  public:
+    AllocationGuard();
+    ~AllocationGuard();
+    AllocationGuard(const AllocationGuard&) = delete;
+    AllocationGuard& operator=(const AllocationGuard&) = delete;
+
+    std::int64_t allocations() const;
+    std::int64_t frees() const;
+
+  private:
+    std::int64_t m_allocationsAtStart;
+    std::int64_t m_freesAtStart;
+    bool m_wasArmed;
+};
+
+}  // namespace korvane::test
