@@ -13,6 +13,7 @@ namespace korvane {
 // Recycles audio buffers of the shapes a player keeps asking for (one block of one style), so
 // reading a block does not pay for allocating and first touching fresh memory each time. A
 // buffer handed out returns here when its last holder lets go; the pool may be dropped first.
+// Returning takes a short lock, so the last holder must not be the audio thread.
 class AudioBufferPool {
   public:
     static constexpr std::size_t kDefaultByteLimit = std::size_t{64} << 20;

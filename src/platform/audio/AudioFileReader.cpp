@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/audio/FFmpegHandles.h"
@@ -299,8 +300,14 @@ std::optional<AudioBuffer> AudioFileReader::readAll(const std::filesystem::path&
         if (error) *error = "too long to read at once: " + path.string();
         return std::nullopt;
     }
-    AudioBuffer audio(reader->channelCount(), reader->length(), reader->sampleRate());
-    if (!reader->read(audio, reader->length())) {
+    std::optional<AudioBuffer> audio;
+    try {
+        audio.emplace(reader->channelCount(), reader->length(), reader->sampleRate());
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "not enough memory to read " + path.string();
+        return std::nullopt;
+    }
+    if (!reader->read(*audio, reader->length())) {
         if (error) *error = "cannot decode " + path.string();
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "platform/audio/AudioFileReader.h"
@@ -49,8 +50,16 @@ std::shared_ptr<const AudioBuffer> DecodedFileCache::file(const std::filesystem:
     lock.unlock();
 
     // Decoding happens outside the lock; others asking for this file wait on the future.
-    std::optional<AudioBuffer> audio = AudioFileReader::readAll(key);
-    Decoded decoded = audio ? std::make_shared<const AudioBuffer>(std::move(*audio)) : Decoded{};
+    // The promise must be kept whatever happens, or the threads waiting on it would get an
+    // exception instead of an answer.
+    Decoded decoded;
+    try {
+        if (std::optional<AudioBuffer> audio = AudioFileReader::readAll(key)) {
+            decoded = std::make_shared<const AudioBuffer>(std::move(*audio));
+        }
+    } catch (const std::bad_alloc&) {
+        decoded.reset();
+    }
     promise.set_value(decoded);
 
     lock.lock();

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <new>
 
 namespace korvane {
 namespace {
@@ -43,8 +44,14 @@ std::optional<AudioBuffer> WavFileReader::readAll(const std::filesystem::path& p
                                                   std::string* error) {
     auto reader = open(path, error);
     if (!reader) return std::nullopt;
-    AudioBuffer audio(reader->channelCount(), reader->length(), reader->sampleRate());
-    if (!reader->read(audio, reader->length())) {
+    std::optional<AudioBuffer> audio;
+    try {
+        audio.emplace(reader->channelCount(), reader->length(), reader->sampleRate());
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "not enough memory to read " + path.string();
+        return std::nullopt;
+    }
+    if (!reader->read(*audio, reader->length())) {
         if (error) *error = "read error";
         return std::nullopt;
     }
