@@ -207,6 +207,26 @@ INSTANTIATE_TEST_SUITE_P(Files, AudioFileReaderFormats,
                                     std::to_string(info.param.channels);
                          });
 
+// A raw AAC stream states no length; the reader must count what decoding yields rather than
+// trust a guess from the bit rate.
+TEST(AudioFileReader, StreamWithoutAStatedLengthIsMeasuredByDecoding) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(writeWav(tone(2, 50000), scratch / "source.wav"));
+    ASSERT_TRUE(ffmpegEncode(scratch / "source.wav", scratch / "raw.aac", "-c:a aac -f adts"));
+    auto reader = AudioFileReader::open(scratch / "raw.aac");
+    ASSERT_TRUE(reader.has_value());
+    const std::int64_t length = reader->length();
+    EXPECT_GE(length, 50000);  // no edit list here, so priming and padding are audio
+    AudioBuffer all(2, length + 5000);
+    ASSERT_TRUE(reader->read(all, length + 5000));
+    EXPECT_EQ(all.frameLength(), length);
+    ASSERT_TRUE(reader->seek(0));
+    AudioBuffer again(2, length);
+    ASSERT_TRUE(reader->read(again, length));
+    EXPECT_EQ(again.frameLength(), length);
+    EXPECT_EQ(again.channel(1)[length / 2], all.channel(1)[length / 2]);
+}
+
 TEST(AudioFileReader, MissingOrNonAudioFilesDoNotOpen) {
     ScratchFolder scratch;
     { std::ofstream(scratch / "notes.m4a") << "not audio at all"; }

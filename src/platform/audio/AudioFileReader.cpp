@@ -92,15 +92,16 @@ struct AudioFileReader::Decoder {
         return true;
     }
 
-    // The exact length: the stream's duration when it has one (AAC decoders keep the end
-    // padding, the duration does not), otherwise what decoding the whole file yields.
+    // The exact length: the stream's duration when the container states one (AAC decoders
+    // keep the end padding, the duration does not), otherwise what decoding the whole file
+    // yields; a duration guessed from the bit rate is no length.
     bool measureLength(std::string* error) {
         const AVStream* stream = format->streams[streamIndex];
-        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
+            format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
             length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, sampleRate});
             return true;
         }
-        length = INT64_MAX;
         std::int64_t counted = 0;
         for (;;) {
             const Step step = decode();
