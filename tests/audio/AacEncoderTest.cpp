@@ -75,6 +75,7 @@ TEST(AacEncoder, FailureLeavesNoFileAndKeepsAnOlderOne) {
     EXPECT_FALSE(encodeM4a(tone(2, 1000, 12345.0), m4a, &error));  // no AAC rate
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(encodeM4a(AudioBuffer(), m4a, &error));
+    EXPECT_FALSE(encodeM4a(AudioBuffer(2, 100), m4a, &error));  // channels but no frames
     EXPECT_FALSE(encodeM4a(tone(1, 1000), scratch / "missing" / "x.m4a", &error));
     EXPECT_EQ(bytesOf(m4a), "previous");
     // Only the untouched file remains: no temporaries are left behind.

@@ -135,6 +135,8 @@ struct M4aFileWriter::Encoder {
 
     bool finish(std::string* error) {
         if (filled > 0 && !sendFrame(error)) return false;
+        // An m4a without samples has no audio track that readers accept.
+        if (pts == 0) return fail(error, "no audio to encode");
         int status = avcodec_send_frame(codec.get(), nullptr);
         if (status < 0) return fail(error, errorText(status));
         if (!drain(error)) return false;

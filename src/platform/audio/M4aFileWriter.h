@@ -33,7 +33,8 @@ class M4aFileWriter {
     bool write(const float* const* channels, std::int64_t frames, std::string* error = nullptr);
     // Appends the buffer's frame length; it needs channelCount() channels. thread: any
     bool write(const AudioBuffer& audio, std::string* error = nullptr);
-    // Flushes the encoder, completes the file and moves it to the target. thread: any
+    // Flushes the encoder, completes the file and moves it to the target. Fails when no
+    // frame was written: such a file would hold no readable audio. thread: any
     bool finish(std::string* error = nullptr);
 
     int channelCount() const;  // thread: any
