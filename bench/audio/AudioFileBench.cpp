@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <random>
 
 #include "platform/audio/AacEncoder.h"
@@ -24,7 +25,7 @@ AudioBuffer drumLikeStem() {
     for (std::int64_t i = 0; i < kStemFrames; ++i) {
         const double sinceHit = static_cast<double>(i % 11025) / 44100.0;
         const float envelope = static_cast<float>(std::exp(-sinceHit * 30.0));
-        const float body = static_cast<float>(std::sin(2.0 * M_PI * 60.0 * sinceHit));
+        const float body = static_cast<float>(std::sin(2.0 * std::numbers::pi * 60.0 * sinceHit));
         audio.channel(0)[i] = 0.5f * envelope * (body + 0.3f * uniform(noise));
         audio.channel(1)[i] = 0.5f * envelope * (body + 0.3f * uniform(noise));
     }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -54,8 +56,8 @@ inline AudioBuffer tone(int channelCount, std::int64_t frames, double sampleRate
     AudioBuffer audio(channelCount, frames, sampleRate);
     audio.setFrameLength(frames);
     for (int c = 0; c < channelCount; ++c) {
-        const double low = 2.0 * M_PI * 220.0 * (c + 1) / sampleRate;
-        const double high = 2.0 * M_PI * 2750.0 * (c + 1) / sampleRate;
+        const double low = 2.0 * std::numbers::pi * 220.0 * (c + 1) / sampleRate;
+        const double high = 2.0 * std::numbers::pi * 2750.0 * (c + 1) / sampleRate;
         for (std::int64_t i = 0; i < frames; ++i) {
             const double t = static_cast<double>(i);
             audio.channel(c)[i] =
