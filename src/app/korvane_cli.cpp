@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CatalogueCommand.h"
+#include "cli/CheckCommand.h"
 #include "cli/Command.h"
 #include "platform/StorageRoots.h"
 
@@ -17,7 +18,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
 const std::vector<Command>& commands() {
-    static const std::vector<Command> kCommands{catalogueCommand()};
+    static const std::vector<Command> kCommands{catalogueCommand(), checkCommand()};
     return kCommands;
 }
 

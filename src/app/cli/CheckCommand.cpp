@@ -1,0 +1,173 @@
+#include "cli/CheckCommand.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "model/GenreCatalogue.h"
+#include "model/TimeSignature.h"
+#include "model/TrackDocument.h"
+
+namespace korvane::cli {
+namespace {
+
+// The player's loop on a track of `bars` whole bars: start bar 0 and end at the last bar, or
+// bar 2 for a track shorter than one bar, unless the document sets both markers; a document's
+// end bar 0 stands for the last bar.
+struct Loop {
+    bool fromDocument = false;
+    std::int64_t startBar = 0;
+    std::int64_t endBar = 0;
+};
+
+Loop loopFor(const TrackDocument& document, std::uint64_t bars) {
+    const auto wholeBars = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(bars, static_cast<std::uint64_t>(INT64_MAX)));
+    if (const auto& markers = document.loopMarkers()) {
+        return {true, markers->startBar, markers->endBar == 0 ? wholeBars : markers->endBar};
+    }
+    return {false, 0, wholeBars == 0 ? 2 : wholeBars};
+}
+
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+std::string shownNumber(double value) {
+    return Value(value).dump();  // the shortest form that reads back the same
+}
+
+Value optionalText(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
+
+CommandResult badInput(const CommandContext& context, const std::string& message) {
+    context.err << "korvane-cli: " << oneLine(message) << "\n";
+    return CommandResult::kBadInput;
+}
+
+CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
+    bool json = false;
+    std::optional<std::string> path;
+    for (const auto& arg : args) {
+        if (arg == "--json") {
+            json = true;
+        } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
+            context.err << "korvane-cli check: unknown option \"" << arg << "\"\n";
+            return CommandResult::kBadUsage;
+        } else if (path) {
+            context.err << "korvane-cli check: one document at a time\n";
+            return CommandResult::kBadUsage;
+        } else {
+            path = arg;
+        }
+    }
+    if (!path) {
+        context.err << "korvane-cli check: no document given\n";
+        return CommandResult::kBadUsage;
+    }
+
+    DocumentReadFailure failure;
+    std::optional<TrackDocument> document = TrackDocument::read(*path, &failure);
+    if (!document) {
+        if (failure.reason == DocumentReadFailure::Reason::kUnreadable)
+            return badInput(context, failure.detail);
+        return badInput(context, *path + " is not a track document: " + failure.detail);
+    }
+
+    // Catalogue faults are the catalogue command's to report; here only the style matters.
+    std::ostringstream catalogueWarnings;
+    std::optional<GenreCatalogue> catalogue =
+        GenreCatalogue::load(context.roots, catalogueWarnings);
+    if (!catalogue) {
+        return badInput(context, "cannot read the genre descriptor " +
+                                     ContentLayout(context.roots).genreDescriptorPath().string());
+    }
+    const VXStyle* style = catalogue->styleByNumber(document->styleNumber());
+    if (style == nullptr) {
+        return badInput(context, *path + ": style " + std::to_string(document->styleNumber()) +
+                                     " is not in the catalogue");
+    }
+
+    const VXTrack& track = *document->track();
+    const std::uint64_t beats = track.beatsInTrack();
+    const std::uint32_t beatsPerBar = style->beatCount() / 2;
+    const std::uint64_t bars = beatsPerBar == 0 ? 0 : beats / beatsPerBar;
+    const Loop loop = loopFor(*document, bars);
+    const std::string& styleGenre = style->genre().name();
+    std::vector<std::string> notes = document->notes();
+    if (document->genreName() && *document->genreName() != styleGenre) {
+        notes.push_back("Genre \"" + *document->genreName() + "\" is not the genre of style " +
+                        std::to_string(style->number()) + " (\"" + styleGenre +
+                        "\"): the style decides");
+    }
+    const bool validSpeed = TrackDocument::isValidSpeed(document->playbackSpeed());
+    std::string timeSignature = timesignature::displayName(style->timeSignature());
+    if (timeSignature.empty())
+        timeSignature = "time signature code " + std::to_string(style->timeSignature());
+
+    if (json) {
+        Value report{{"path", *path},
+                     {"valid", true},
+                     {"name", optionalText(track.trackName())},
+                     {"author", optionalText(track.trackAuthor())},
+                     {"genre", optionalText(document->genreName())},
+                     {"styleGenre", styleGenre},
+                     {"style",
+                      {{"number", style->number()},
+                       {"bpm", style->bpm()},
+                       {"timeSignature", timeSignature},
+                       {"beatsPerBlock", style->beatCount()}}},
+                     {"blocks", track.trackItems().size()},
+                     {"comments", track.comments().size()},
+                     {"beats", beats},
+                     {"beatsPerBar", beatsPerBar},
+                     {"bars", bars},
+                     {"loopMarkers",
+                      {{"fromDocument", loop.fromDocument},
+                       {"startBar", loop.startBar},
+                       {"endBar", loop.endBar}}},
+                     {"speed", document->playbackSpeed()},
+                     {"speedValid", validSpeed},
+                     {"notes", notes}};
+        context.out << report.dump(2, ' ', false, Value::error_handler_t::replace) << "\n";
+        return CommandResult::kSuccess;
+    }
+
+    std::ostream& out = context.out;
+    out << *path << ": valid track document\n";
+    out << "  name:         " << track.trackName().value_or("(none)") << "\n";
+    out << "  author:       " << track.trackAuthor().value_or("(none)") << "\n";
+    out << "  genre:        " << styleGenre << "\n";
+    out << "  style:        " << style->number() << " (" << style->bpm() << " BPM, "
+        << timeSignature << ")\n";
+    out << "  blocks:       " << track.trackItems().size() << "\n";
+    out << "  beats:        " << beats << "\n";
+    out << "  bars:         " << bars;
+    if (beatsPerBar != 0 && beats % beatsPerBar != 0)
+        out << ", plus " << beats % beatsPerBar << " beats";
+    out << " (" << beatsPerBar << " beats per bar)\n";
+    out << "  loop markers: bars " << loop.startBar << " to " << loop.endBar
+        << (loop.fromDocument ? "" : " (not in the document: the player's default)") << "\n";
+    out << "  speed:        " << shownNumber(document->playbackSpeed())
+        << (validSpeed ? "" : " (no valid speed)") << "\n";
+    if (notes.empty()) {
+        out << "Nothing to repair.\n";
+    } else {
+        out << "Reading it repairs or ignores:\n";
+        for (const std::string& note : notes) out << "  - " << note << "\n";
+    }
+    return CommandResult::kSuccess;
+}
+
+}  // namespace
+
+Command checkCommand() {
+    return Command{"check", "check DOC.kvd [--json]",
+                   "validate a track document and show what it holds and what reading it "
+                   "repairs (--json: as one JSON object)",
+                   &run};
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,245 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const fs::path kFixtures = fs::path(KORVANE_TEST_FIXTURES_DIR);
+const std::string kCatalogue = (kFixtures / "catalogue" / "xml").string();
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class KorvaneCliCheck : public ::testing::Test {
+  protected:
+    KorvaneCliCheck() {
+        std::string pattern = fs::temp_directory_path() / "korvane-check-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) m_scratch = pattern;
+    }
+    ~KorvaneCliCheck() override {
+        std::error_code error;
+        fs::remove_all(m_scratch, error);
+    }
+
+    fs::path write(const std::string& name, const std::string& text) const {
+        const fs::path file = m_scratch / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+
+    // Runs korvane-cli with `args` and without the caller's KORVANE_* variables.
+    Outcome run(std::vector<std::string> args) const {
+        const fs::path outFile = m_scratch / "stdout";
+        const fs::path errFile = m_scratch / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        args.insert(args.begin(), KORVANE_CLI_PATH);
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::string(*entry).rfind("KORVANE_", 0) != 0) environment.emplace_back(*entry);
+        }
+        const auto pointers = [](std::vector<std::string>& texts) {
+            std::vector<char*> result;
+            for (auto& text : texts) result.push_back(text.data());
+            result.push_back(nullptr);
+            return result;
+        };
+        std::vector<char*> argv = pointers(args);
+        std::vector<char*> envp = pointers(environment);
+        Outcome outcome;
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, KORVANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << KORVANE_CLI_PATH;
+            return outcome;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.out = readAll(outFile);
+        outcome.err = readAll(errFile);
+        return outcome;
+    }
+
+    Outcome check(const fs::path& document, bool json) const {
+        std::vector<std::string> args{"--resources", kCatalogue, "check", document.string()};
+        if (json) args.emplace_back("--json");
+        return run(args);
+    }
+
+    fs::path m_scratch;
+};
+
+TEST_F(KorvaneCliCheck, DescribesAHandWrittenDocument) {
+    const fs::path document = kFixtures / "documents" / "HandWritten.kvd";
+    const Outcome text = check(document, false);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "");
+    for (const char* line :
+         {": valid track document\n", "name:         Café Groove\n", "author:       Zoë\n",
+          "genre:        Classic Rock\n", "style:        101 (118 BPM, 4/4)\n", "blocks:       4\n",
+          "beats:        24\n", "bars:         6 (4 beats per bar)\n",
+          "loop markers: bars 1 to 6\n", "speed:        0.85\n",
+          "  - block 2: no BlockMixerState: the track's mix is copied\n"}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "in\n" << text.out;
+    }
+
+    const Outcome json = check(document, true);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json report = Json::parse(json.out);
+    EXPECT_EQ(report["valid"], true);
+    EXPECT_EQ(report["name"], "Café Groove");
+    EXPECT_EQ(report["genre"], "Classic Rock");
+    EXPECT_EQ(report["style"]["number"], 101);
+    EXPECT_EQ(report["comments"], 2);
+    EXPECT_EQ(report["speed"], 0.85);
+    EXPECT_EQ(report["notes"],
+              Json::array({"block 2: no BlockMixerState: the track's mix is copied"}));
+}
+
+TEST_F(KorvaneCliCheck, ReportsWhatThePlayerWouldTakeFromTheDocument) {
+    const Json mix = Json::array({{{"Level", 0.5}, {"Solo", false}, {"Mute", false}},
+                                  {{"Level", 0.5}, {"Solo", false}, {"Mute", false}},
+                                  {{"Level", 0.5}, {"Solo", false}, {"Mute", false}},
+                                  {{"Level", 0.5}, {"Solo", false}, {"Mute", false}},
+                                  {{"Level", 0.5}, {"Solo", false}, {"Mute", false}},
+                                  {{"Level", 0.5}, {"Solo", false}, {"Mute", false}}});
+    const auto blocks = [&mix](std::vector<int> beats) {
+        Json items = Json::array();
+        for (int b : beats)
+            items.push_back({{"Key", 0},
+                             {"KeyVariation", 0},
+                             {"BlockType", 0},
+                             {"BeatCount", b},
+                             {"BlockMixerState", mix}});
+        return items;
+    };
+    const auto document = [&](Json items, Json genre, int style, Json start, Json end, Json speed) {
+        Json d{{"TrackItems", items}, {"TrackComments", Json::array()},
+               {"TrackMixer", mix},   {"Genre", genre},
+               {"Style", style},      {"PlaybackSpeed", speed}};
+        if (!start.is_null()) d["LoopMarkerStart"] = start;
+        if (!end.is_null()) d["LoopMarkerEnd"] = end;
+        return d;
+    };
+    struct Case {
+        const char* what;
+        Json document;
+        Json expected;  // members the report must hold with these values
+    };
+    const std::vector<Case> cases{
+        {"end 0 is the last bar",
+         document(blocks({8, 8, 8, 8}), "Classic Rock", 101, 2, 0, 1.0),
+         {{"beats", 32},
+          {"beatsPerBar", 4},
+          {"bars", 8},
+          {"loopMarkers", {{"fromDocument", true}, {"startBar", 2}, {"endBar", 8}}},
+          {"notes", Json::array()}}},
+        {"markers missing: the player's default",
+         document(blocks({12, 12, 3}), "Rock Ballad", 201, nullptr, 5, 0.85),
+         {{"beats", 27},
+          {"beatsPerBar", 6},
+          {"bars", 4},
+          {"loopMarkers", {{"fromDocument", false}, {"startBar", 0}, {"endBar", 4}}},
+          {"notes", {"no LoopMarkerStart: the loop markers are not applied"}}}},
+        {"shorter than a bar loops to bar 2",
+         document(blocks({3}), "Classic Rock", 101, nullptr, nullptr, 1.5),
+         {{"bars", 0}, {"loopMarkers", {{"fromDocument", false}, {"startBar", 0}, {"endBar", 2}}}}},
+        {"the style decides the genre; an empty track is repaired",
+         document(Json::array(), "Zouk", 102, 0, 0, 1.0),
+         {{"genre", "Zouk"},
+          {"styleGenre", "Classic Rock"},
+          {"blocks", 1},
+          {"beats", 8},
+          {"notes",
+           {"no blocks: one 8-beat normal block added",
+            "Genre \"Zouk\" is not the genre of style 102 (\"Classic Rock\"): the style "
+            "decides"}}}},
+        {"no valid speed",
+         document(blocks({8}), "Classic Rock", 101, 0, 0, 0),
+         {{"speed", 0.0},
+          {"speedValid", false},
+          {"notes", {"PlaybackSpeed 0.0 is no valid speed"}}}},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = check(write("case.kvd", c.document.dump()), true);
+        ASSERT_EQ(result.status, 0) << c.what << "\n" << result.err;
+        const Json report = Json::parse(result.out);
+        for (const auto& [key, value] : c.expected.items())
+            EXPECT_EQ(report[key], value) << c.what << ": " << key;
+    }
+}
+
+TEST_F(KorvaneCliCheck, BadDocumentsAndInvocationsExitWithStatusTwo) {
+    const fs::path empty = m_scratch / "empty";
+    fs::create_directory(empty);
+    const fs::path good = kFixtures / "documents" / "HandWritten.kvd";
+    struct Case {
+        std::vector<std::string> args;
+        bool usage;           // usage text on stderr; otherwise exactly one line
+        std::string mention;  // what stderr must name
+    };
+    const std::vector<Case> cases{
+        {{"check", (m_scratch / "missing.kvd").string()}, false, "missing.kvd"},
+        {{"check", write("text.kvd", "Song by Me").string()}, false, "not JSON"},
+        {{"check", write("array.kvd", "[{}]").string()}, false, "not an object"},
+        {{"check", write("latin1.kvd", "{\"TrackName\": \"Caf\xe9\"}").string()},
+         false,
+         "not UTF-8"},
+        {{"check", write("style.kvd", R"({"Style": 999})").string(), "--json"},
+         false,
+         "style 999 is not in the catalogue"},
+        {{"--resources", empty.string(), "check", good.string()}, false, "GenreDescriptor.plist"},
+        {{"check"}, true, "no document"},
+        {{"check", good.string(), good.string()}, true, "one document"},
+        {{"check", "--xml", good.string()}, true, "--xml"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (args[0] != "--resources") args.insert(args.begin(), {"--resources", kCatalogue});
+        const Outcome result = run(args);
+        std::string invocation;
+        for (const auto& arg : args) invocation += arg + " ";
+        EXPECT_EQ(result.status, 2) << invocation;
+        EXPECT_EQ(result.out, "") << invocation;
+        EXPECT_NE(result.err.find(c.mention), std::string::npos) << invocation << result.err;
+        if (c.usage) {
+            EXPECT_NE(result.err.find("Usage: korvane-cli"), std::string::npos) << invocation;
+        } else {
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+                << invocation << result.err;
+        }
+    }
+}
+
+}  // namespace
