@@ -28,7 +28,9 @@ struct DocumentReadFailure {
 // A track document (.kvd): one JSON object holding a track's dictionary plus the genre name,
 // style number, loop markers and speed it was made with. Writes the text of the current track
 // and reads a document back into a repaired track and the values the player takes from it.
-// Used on the main thread; the parsed track belongs to the caller.
+// Used on the main thread; the parsed track belongs to the caller. A caller applies what it read
+// in this order: the style (which brings its genre), then the track, the speed, and last the loop
+// markers, so that bars are counted in the document's own style.
 class TrackDocument {
   public:
     // "PlaybackSpeed" is a 64-bit double in saved documents and a 32-bit float in the autosave.
