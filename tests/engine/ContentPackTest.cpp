@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "engine/EngineAssets.h"
@@ -18,7 +19,11 @@ namespace fs = std::filesystem;
 class ContentPack : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_roots.resources = KORVANE_TEST_RESOURCES_DIR;
+        // The pack of this build, or another one named the way the programs are told.
+        const char* elsewhere = std::getenv("KORVANE_RESOURCES_DIR");
+        m_roots.resources = elsewhere != nullptr && *elsewhere != '\0'
+                                ? fs::path(elsewhere)
+                                : fs::path(KORVANE_TEST_RESOURCES_DIR);
         // The build writes installed genres to a library folder beside the resources.
         m_roots.library = m_roots.resources.parent_path() / "library";
         if (!fs::exists(m_roots.resources / "GenreDescriptor.plist")) {
