@@ -1,0 +1,505 @@
+#include "engine/KVAudioEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/RenderTimeLoop.h"
+#include "model/KVMixerState.h"
+#include "model/NotificationNames.h"
+#include "model/VXGenre.h"
+#include "model/VXStyle.h"
+#include "model/VXTrack.h"
+#include "model/VXTrackItem.h"
+#include "platform/AnalyticsLog.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/UserSettings.h"
+#include "platform/Uuid.h"
+#include "platform/audio/DecodedFileCache.h"
+#include "platform/audio/graph/JackBackend.h"
+#include "platform/audio/graph/OfflineBackend.h"
+
+namespace korvane {
+
+namespace {
+
+std::unique_ptr<KVAudioEngine>& installedEngine() {
+    static std::unique_ptr<KVAudioEngine> engine;
+    return engine;
+}
+
+DecodedFileCache& filesFor(const KVAudioEngine::Collaborators& c,
+                           std::unique_ptr<DecodedFileCache>& own) {
+    if (c.files != nullptr) return *c.files;
+    own = std::make_unique<DecodedFileCache>();
+    return *own;
+}
+
+// The players start this long after `startPlay`, in single precision as the clock math is.
+constexpr float kStartDelay = 0.1f;
+
+}  // namespace
+
+KVAudioEngine::KVAudioEngine(Collaborators c)
+    : m_mainLoop(c.mainLoop),
+      m_notifications(c.notifications),
+      m_settings(c.settings),
+      m_analytics(c.analytics),
+      m_assets(c.layout, filesFor(c, m_ownFiles)),
+      m_graph(std::make_unique<AudioGraph>(c.mainLoop, kPlayerCount)),
+      m_offlineClock(std::move(c.offlineClock)),
+      m_self(std::make_shared<KVAudioEngine*>(this)) {
+    m_sessionId = makeUuidString();
+    m_channelPower.assign(5, 0.0);
+    if (m_settings != nullptr) {
+        const std::int64_t stored = m_settings->integer(kCountInKey, 0);
+        m_countIn = stored <= 2 ? static_cast<int>(std::max<std::int64_t>(stored, 0)) : 0;
+    }
+    m_isMetronomeMute = true;
+    m_usesBlockLevelMixing = true;
+
+    m_graph->mainMixer().setOutputVolume(1.0f);
+    for (int i = 0; i < kPlayerCount; ++i) m_graph->player(i).setVolume(0.5f);
+    m_graph->timePitch().setRate(1.0f);
+
+    std::unique_ptr<AudioBackend> backend;
+    if (c.backend == AudioBackendFactory::Kind::Offline) {
+        auto offline = std::make_unique<OfflineBackend>(*m_graph, c.offlineChunkFrames);
+        std::weak_ptr<KVAudioEngine*> weak = m_self;
+        offline->setChunkHook([weak](double seconds) {
+            if (auto self = weak.lock()) {
+                (*self)->offlineTimePassed(std::llround(seconds * kContentRate));
+            }
+        });
+        backend = std::move(offline);
+    } else {
+        backend = AudioBackendFactory::create(c.backend, *m_graph, m_mainLoop, c.backendOptions);
+        if (auto* jack = dynamic_cast<JackBackend*>(backend.get())) {
+            // The hub's port connections changed: make sure the graph runs.
+            std::weak_ptr<KVAudioEngine*> weak = m_self;
+            jack->setStateChangedHandler([weak] {
+                if (auto self = weak.lock()) (*self)->restartEngine();
+            });
+        }
+    }
+    const bool realTime = backend && backend->isRealTime();
+    m_graph->setBackend(std::move(backend));
+    if (realTime) {
+        m_renderLoop = std::make_unique<RenderTimeLoop>(std::chrono::milliseconds(20),
+                                                        [this] { updateRenderTime(); });
+    }
+    m_graph->start();  // a failure is ignored: players start once the graph runs
+    MetronomeState::setShared(this);
+}
+
+KVAudioEngine::~KVAudioEngine() {
+    if (m_renderLoop) m_renderLoop->stop();
+    m_self.reset();
+    m_graph->stop();
+    if (MetronomeState::shared() == this) MetronomeState::setShared(nullptr);
+}
+
+void KVAudioEngine::install(std::unique_ptr<KVAudioEngine> engine) {
+    installedEngine() = std::move(engine);
+}
+
+KVAudioEngine* KVAudioEngine::instance() { return installedEngine().get(); }
+
+// ---- helpers ----
+
+void KVAudioEngine::postLater(double seconds, std::function<void(KVAudioEngine&)> task) {
+    std::weak_ptr<KVAudioEngine*> weak = m_self;
+    m_mainLoop.after(seconds, [weak, task = std::move(task)] {
+        if (auto self = weak.lock()) task(**self);
+    });
+}
+
+void KVAudioEngine::postSoon(std::function<void(KVAudioEngine&)> task) {
+    std::weak_ptr<KVAudioEngine*> weak = m_self;
+    m_mainLoop.async([weak, task = std::move(task)] {
+        if (auto self = weak.lock()) task(**self);
+    });
+}
+
+void KVAudioEngine::report(const std::string& phrase) {
+    if (m_analytics != nullptr) m_analytics->event(phrase);
+}
+
+bool KVAudioEngine::canPost() const { return !isRendering() && !isPreviewMode(); }
+
+void KVAudioEngine::notifyListeners(double beatIndex) {
+    // A copy: a listener may remove itself while being told.
+    const std::vector<KVAudioEngineListener*> listeners = m_listeners;
+    for (KVAudioEngineListener* listener : listeners) {
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) {
+            listener->beatPositionDidChange(beatIndex);
+        }
+    }
+}
+
+// ---- transport ----
+
+void KVAudioEngine::play() {
+    Lock lock(m_mutex);
+    if (currentGenre() == nullptr || !m_currentTrack) return;
+    if (m_pendingTrackItem) {
+        auto item = m_pendingTrackItem;
+        setCurrentTrackItem(item, true);
+        return;
+    }
+    if (m_scheduledBlocks.empty()) {
+        if (m_countIn == 2) {
+            scheduleCountIn(2, std::nullopt);
+        } else if (m_countIn == 1) {
+            scheduleSingleCountIn();
+        } else {
+            scheduleFirstTrackItem(true, m_sessionId);
+        }
+    }
+    if (m_graph->isRunning()) {
+        startPlay();
+    } else {
+        m_graph->start();
+        postLater(0.1, [](KVAudioEngine& engine) { engine.startPlay(); });
+    }
+}
+
+void KVAudioEngine::startPlay() {
+    Lock lock(m_mutex);
+    if (!isPlaying()) report("Playback started");
+    m_status = kStatusPlaying;
+    PlayerNode& first = m_graph->player(0);
+    const AudioTime last = first.lastRenderTime();
+    const auto startTime =
+        last.sampleTime + static_cast<std::int64_t>(first.outputFormat().sampleRate * kStartDelay);
+    for (int i = 0; i < kPlayerCount; ++i) m_graph->player(i).play(startTime);
+    lock.unlock();
+    if (canPost()) m_notifications.post(kPlaybackStartedNotification, this);
+}
+
+void KVAudioEngine::pause() {
+    Lock lock(m_mutex);
+    if (isPlaying()) {
+        report("Playback paused");
+        postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
+    }
+    for (int i = 0; i < kPlayerCount; ++i) m_graph->player(i).pause();
+    m_isRecording = false;  // recording ends with the pause
+    m_status = kStatusPaused;
+    lock.unlock();
+    if (canPost()) m_notifications.post(kPlaybackStoppedNotification, this);
+}
+
+void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
+    Lock lock(m_mutex);
+    if (status() != kStatusStopped) {
+        postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
+    }
+    m_sessionId = makeUuidString();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        PlayerNode& player = m_graph->player(i);
+        player.pause();
+        player.stop();
+        player.reset();
+    }
+    m_isPreviewMode = enteringPreviewMode;
+    m_nextBlockHasCymbal = false;
+    m_previousProcessedBlock.reset();
+    m_pendingRequest.reset();
+    m_graph->stop();
+    m_status = kStatusStopped;
+    m_pendingTrackItem.reset();
+    m_scheduledBlocks.clear();
+    m_framesConsumedOnCurrentBlock = 0;
+    m_isCounting = false;
+    m_isRecording = false;
+    lock.unlock();
+    if (!quiet && canPost()) {
+        notifyListeners(0.0);
+        m_notifications.post(kPlaybackStoppedNotification, this);
+    }
+}
+
+void KVAudioEngine::stopEngine(bool enteringPreviewMode) { stop(false, enteringPreviewMode); }
+
+void KVAudioEngine::stopCurrentSession() {
+    {
+        Lock lock(m_mutex);
+        m_sessionId.clear();
+    }
+    stop(false, false);
+}
+
+void KVAudioEngine::restartEngine() {
+    if (!m_graph->isRunning()) m_graph->start();
+}
+
+void KVAudioEngine::headphoneStatusChanged() {
+    // Our graph reconnects itself; what is left is to run it again and resume where we were.
+    restartEngine();
+    Lock lock(m_mutex);
+    auto current = m_scheduledBlocks.currentAudioBlock();
+    if (!current || !current->trackItem) return;
+    m_assets.setFramesToSkip(m_framesConsumedOnCurrentBlock);
+    const bool playing = isPlaying();
+    setCurrentTrackItem(current->trackItem, playing);
+}
+
+// ---- content ----
+
+std::shared_ptr<VXTrack> KVAudioEngine::currentTrack() const {
+    Lock lock(m_mutex);
+    return m_currentTrack;
+}
+
+void KVAudioEngine::setCurrentTrack(std::shared_ptr<VXTrack> track) {
+    if (track == currentTrack()) return;
+    {
+        Lock lock(m_mutex);
+        m_sessionId.clear();
+    }
+    stop(false, false);
+    {
+        Lock lock(m_mutex);
+        m_loopStartBarNumber = 0;
+        const std::int64_t barBeats = beatsPerBar();
+        const std::uint64_t beats = track ? track->beatsInTrack() : 0;
+        if (barBeats <= 0 || beats < static_cast<std::uint64_t>(barBeats)) {
+            m_loopEndBarNumber = 2;
+        } else {
+            m_loopEndBarNumber = static_cast<std::int64_t>(
+                std::min<std::uint64_t>(beats / static_cast<std::uint64_t>(barBeats),
+                                        std::numeric_limits<std::int64_t>::max()));
+        }
+        m_currentTrack = std::move(track);
+    }
+    restartTrack();
+    updateTrackStates();
+}
+
+void KVAudioEngine::setCurrentStyle(const VXStyle* style) {
+    if (style == nullptr || style == currentStyle()) return;
+    if (m_analytics != nullptr) {
+        m_analytics->event("Style Changed", {{"GenreName", style->genre().name()},
+                                             {"StyleNumber", std::to_string(style->number())}});
+    }
+    stopCurrentSession();
+    m_assets.setCurrentGenre(&style->genre());
+    m_assets.setCurrentStyle(style);
+    restartAfterUpdatingGenreOrStyle();
+}
+
+void KVAudioEngine::setCurrentGenre(const VXGenre* genre) {
+    if (genre == nullptr || genre == currentGenre()) return;
+    if (m_analytics != nullptr) m_analytics->event("Genre Changed", {{"GenreName", genre->name()}});
+    stopCurrentSession();
+    m_assets.setCurrentGenre(genre);
+    restartAfterUpdatingGenreOrStyle();
+}
+
+void KVAudioEngine::restartAfterUpdatingGenreOrStyle() {
+    restartTrack();
+    setIsMetronomeMute(true);
+    if (canPost()) m_notifications.post(kGenreChangedNotification, this);
+}
+
+void KVAudioEngine::restartTrack() {
+    {
+        Lock lock(m_mutex);
+        m_scheduledBlocks.clear();
+        m_framesConsumedOnCurrentBlock = 0;
+        m_assets.calculateFramesPerBeat();
+    }
+    notifyListeners(0.0);
+}
+
+void KVAudioEngine::setLoopStartBarNumber(std::int64_t bar) {
+    Lock lock(m_mutex);
+    m_loopStartBarNumber = bar;
+}
+
+void KVAudioEngine::setLoopEndBarNumber(std::int64_t bar) {
+    Lock lock(m_mutex);
+    m_loopEndBarNumber = bar;
+}
+
+std::int64_t KVAudioEngine::loopStartBarNumber() const {
+    Lock lock(m_mutex);
+    return m_loopStartBarNumber;
+}
+
+std::int64_t KVAudioEngine::loopEndBarNumber() const {
+    Lock lock(m_mutex);
+    return m_loopEndBarNumber;
+}
+
+// ---- settings ----
+
+void KVAudioEngine::setCountIn(int countIn) {
+    {
+        Lock lock(m_mutex);
+        m_countIn = countIn;
+    }
+    if (countIn >= 0 && countIn <= 2 && m_settings != nullptr) {
+        m_settings->setInteger(kCountInKey, countIn);  // written out at once
+    }
+}
+
+int KVAudioEngine::countIn() const {
+    Lock lock(m_mutex);
+    return m_countIn;
+}
+
+void KVAudioEngine::setSpeedFactor(double speedFactor) {
+    m_speedFactor = speedFactor;
+    m_graph->timePitch().setRate(static_cast<float>(speedFactor));
+}
+
+double KVAudioEngine::speedFactor() const { return m_speedFactor.load(std::memory_order_acquire); }
+
+void KVAudioEngine::setIsPreviewMode(bool previewMode) { m_isPreviewMode = previewMode; }
+
+bool KVAudioEngine::isPreviewMode() const {
+    return m_isPreviewMode.load(std::memory_order_acquire);
+}
+
+// ---- observation ----
+
+void KVAudioEngine::addListener(KVAudioEngineListener* listener) {
+    if (listener != nullptr) m_listeners.push_back(listener);
+}
+
+void KVAudioEngine::removeListener(KVAudioEngineListener* listener) {
+    std::erase(m_listeners, listener);
+}
+
+std::vector<double> KVAudioEngine::channelPower() const {
+    Lock lock(m_mutex);
+    return m_channelPower;
+}
+
+double KVAudioEngine::beatIndex() const {
+    Lock lock(m_mutex);
+    return m_beatIndex;
+}
+
+std::string KVAudioEngine::sessionId() const {
+    Lock lock(m_mutex);
+    return m_sessionId;
+}
+
+bool KVAudioEngine::nextBlockHasCymbal() const {
+    Lock lock(m_mutex);
+    return m_nextBlockHasCymbal;
+}
+
+std::vector<KVScheduledAudioBlock> KVAudioEngine::scheduledBlocks() const {
+    Lock lock(m_mutex);
+    std::vector<KVScheduledAudioBlock> copies;
+    for (const auto& block : m_scheduledBlocks.blocks()) copies.push_back(*block);
+    return copies;
+}
+
+std::int64_t KVAudioEngine::framesConsumedOnCurrentBlock() const {
+    Lock lock(m_mutex);
+    return m_framesConsumedOnCurrentBlock;
+}
+
+// ---- render-time loop ----
+
+void KVAudioEngine::offlineTimePassed(std::int64_t frames) {
+    const std::int64_t end = m_offlineFrames + std::max<std::int64_t>(frames, 0);
+    while (m_offlineNextStep <= end) {
+        m_offlineFrames = m_offlineNextStep;
+        if (m_offlineClock) m_offlineClock(static_cast<double>(m_offlineFrames) / kContentRate);
+        updateRenderTime();
+        m_offlineNextStep += kRenderStepFrames;
+    }
+    m_offlineFrames = end;
+    if (m_offlineClock) m_offlineClock(static_cast<double>(m_offlineFrames) / kContentRate);
+}
+
+void KVAudioEngine::updateRenderTime() {
+    std::optional<Request> request;
+    {
+        Lock lock(m_mutex);
+        const double rate = m_graph->outputFormat().sampleRate;
+        const std::int64_t now = m_graph->output().lastRenderTime().sampleTime;
+        double difference = 0.0;
+        if (m_previousCapturedTime) {
+            difference = (static_cast<double>(kContentRate) / rate) *
+                         static_cast<double>(now - *m_previousCapturedTime);
+        }
+        difference *= speedFactor();
+        // The output clock never runs backwards; clamp anyway so a bad reading cannot wrap.
+        const auto frameDifference = static_cast<std::int64_t>(
+            std::clamp(difference, 0.0, static_cast<double>(kMaxBlockFrames)));
+        std::vector<std::shared_ptr<const AudioBuffer>> buffers;
+        checkCurrentRenderBuffer(frameDifference, buffers);
+        checkChannelPower(buffers.empty() ? nullptr : &buffers, frameDifference);
+        m_previousCapturedTime = now;
+        request = std::move(m_pendingRequest);
+        m_pendingRequest.reset();
+    }
+    // Read the successor without holding the engine mutex; the session check after the read
+    // drops it if the user stopped meanwhile.
+    if (request) scheduleNextTrackItem(request->interrupt, request->sessionId);
+
+    if (isPreviewMode()) return;
+    postSoon([](KVAudioEngine& engine) {
+        if (engine.isRendering()) return;  // the rendering progress belongs to recording
+        engine.m_notifications.post(kChannelPowerNotification, &engine);
+        if (engine.isPlaying() && !engine.isCounting()) engine.notifyListeners(engine.beatIndex());
+    });
+}
+
+void KVAudioEngine::checkCurrentRenderBuffer(
+    std::int64_t frameDifference, std::vector<std::shared_ptr<const AudioBuffer>>& buffers) {
+    if (!isPlaying() || isCounting()) return;
+    auto current = m_scheduledBlocks.currentAudioBlock();
+    if (current) {
+        std::int64_t position = m_framesConsumedOnCurrentBlock + frameDifference;
+        const bool crossed = position > current->frameCount;
+        while (position > current->frameCount) {
+            position -= current->frameCount;
+            m_scheduledBlocks.currentAudioBlockEnded();
+            current = m_scheduledBlocks.currentAudioBlock();
+            if (!current) {
+                m_framesConsumedOnCurrentBlock = position;
+                m_previousProcessedBlock.reset();
+                m_beatIndex = 0.0;
+                return;
+            }
+        }
+        m_framesConsumedOnCurrentBlock = position;
+        if (crossed && usesBlockLevelMixing() && m_previousProcessedBlock) {
+            updatePreBlockLevelMixingForCurrentBlock(*current);
+        }
+        checkBeatIndexForCurrentBlock(*current);
+        m_previousProcessedBlock = current;
+        buffers = current->buffers;
+        return;
+    }
+    if (m_previousProcessedBlock) {
+        // The audio ran out before a successor was queued: schedule it to start at once.
+        m_scheduledBlocks.addAudioBlock(m_previousProcessedBlock);
+        m_pendingRequest = Request{true, m_previousProcessedBlock->sessionId};
+    }
+    m_beatIndex = 0.0;
+}
+
+void KVAudioEngine::checkBeatIndexForCurrentBlock(KVScheduledAudioBlock& block) {
+    const std::int64_t fpb = framesPerBeat();
+    const std::int64_t remaining = block.frameCount - m_framesConsumedOnCurrentBlock;
+    if (speedFactor() * static_cast<double>(fpb / 2) > static_cast<double>(remaining) &&
+        !block.hasScheduledNext) {
+        block.hasScheduledNext = true;
+        m_pendingRequest = Request{false, block.sessionId};
+    }
+    m_beatIndex = fpb > 0 ? static_cast<double>(m_framesConsumedOnCurrentBlock + block.frameStart) /
+                                static_cast<double>(fpb)
+                          : 0.0;
+}
+
+}  // namespace korvane

@@ -1,0 +1,243 @@
+// Channel mixing and metering of KVAudioEngine: effective gains from the track's and the
+// blocks' mixes, block-level mixing at block boundaries, and channel power.
+#include <cmath>
+#include <limits>
+
+#include "engine/KVAudioEngine.h"
+#include "model/KVMixerState.h"
+#include "model/NotificationNames.h"
+#include "model/VXBlockTypeMapper.h"
+#include "model/VXTrack.h"
+#include "model/VXTrackItem.h"
+#include "platform/NotificationCenter.h"
+
+namespace korvane {
+
+KVMixerState* KVAudioEngine::currentMixerState() const {
+    Lock lock(m_mutex);
+    if (!m_currentTrack) return nullptr;
+    if (!usesBlockLevelMixing()) return &m_currentTrack->mixerState();
+    std::shared_ptr<VXTrackItem> item;
+    if (auto current = m_scheduledBlocks.currentAudioBlock()) item = current->trackItem;
+    if (!item) item = m_pendingTrackItem;
+    if (!item) item = firstItem();
+    if (item && item->blockMixerState() != nullptr) return item->blockMixerState();
+    return &m_currentTrack->mixerState();
+}
+
+void KVAudioEngine::setUsesBlockLevelMixing(bool uses) {
+    m_usesBlockLevelMixing = uses;
+    if (canPost()) m_notifications.post(kMixerStateChangedNotification, this);
+}
+
+bool KVAudioEngine::usesBlockLevelMixing() const {
+    return m_usesBlockLevelMixing.load(std::memory_order_acquire);
+}
+
+void KVAudioEngine::setPlayerVolume(int player, double volume) {
+    if (player < 0 || player >= kPlayerCount) return;
+    m_graph->player(player).setVolume(static_cast<float>(volume));
+}
+
+double KVAudioEngine::effectiveGain(int channel, double level) const {
+    const KVMixerState& track = m_currentTrack->mixerState();
+    if (track.muteForChannel(channel)) return 0.0;
+    if (mixerHasSolo()) return track.soloForChannel(channel) ? level : 0.0;
+    return level;
+}
+
+void KVAudioEngine::setVolume(double level, int channelIndex, bool updateChannelState) {
+    Lock lock(m_mutex);
+    if (channelIndex == metronomeIndex()) {
+        setPlayerVolume(channelIndex, isMetronomeMute() ? 0.0 : 1.0);
+        return;
+    }
+    if (!m_currentTrack) return;
+    if (updateChannelState) {
+        if (KVMixerState* mix = currentMixerState()) mix->setLevel(level, channelIndex);
+    }
+    setPlayerVolume(channelIndex, effectiveGain(channelIndex, level));
+}
+
+void KVAudioEngine::setMute(bool mute, int channelIndex) {
+    Lock lock(m_mutex);
+    if (!m_currentTrack) return;
+    KVMixerState& track = m_currentTrack->mixerState();
+    if (channelIndex == metronomeIndex()) {
+        setPlayerVolume(channelIndex, mute ? 0.0 : 1.0);
+        track.setMute(mute, channelIndex);
+        return;
+    }
+    track.setMute(mute, channelIndex);
+    const KVMixerState* mix = currentMixerState();
+    const double level = mix != nullptr ? mix->levelForChannel(channelIndex) : 0.0;
+    setPlayerVolume(channelIndex, effectiveGain(channelIndex, level));
+}
+
+void KVAudioEngine::setSolo(bool solo, bool affectAll, int channelIndex) {
+    Lock lock(m_mutex);
+    if (!m_currentTrack) return;
+    m_currentTrack->mixerState().setSolo(solo, channelIndex);
+    if (affectAll) updateSoloChannels();
+}
+
+void KVAudioEngine::updateSoloChannels() {
+    Lock lock(m_mutex);
+    if (!m_currentTrack) return;
+    const KVMixerState* mix = currentMixerState();
+    const int channels = static_cast<int>(numberOfChannels());
+    for (int i = 0; i < channels; ++i) {
+        const double level = mix != nullptr ? mix->levelForChannel(i) : 0.0;
+        setPlayerVolume(i, effectiveGain(i, level));
+    }
+    const int metronome = metronomeIndex();
+    if (metronome >= 0) setPlayerVolume(metronome, isMetronomeMute() ? 0.0 : 1.0);
+}
+
+bool KVAudioEngine::mixerHasSolo() const {
+    Lock lock(m_mutex);
+    if (!m_currentTrack) return false;
+    const KVMixerState& track = m_currentTrack->mixerState();
+    const int channels = static_cast<int>(numberOfChannels());
+    for (int i = 0; i < channels; ++i) {
+        if (track.soloForChannel(i)) return true;
+    }
+    return false;
+}
+
+void KVAudioEngine::setIsMetronomeMute(bool mute) {
+    m_isMetronomeMute = mute;
+    const int metronome = metronomeIndex();
+    if (metronome < 0) return;
+    Lock lock(m_mutex);
+    if (m_currentTrack) {
+        setMute(mute, metronome);
+    } else {
+        setPlayerVolume(metronome, mute ? 0.0 : 1.0);
+    }
+}
+
+void KVAudioEngine::setIsCymbalMute(bool mute) { m_isCymbalMute = mute; }
+
+bool KVAudioEngine::isCymbalMute() const { return m_isCymbalMute.load(std::memory_order_acquire); }
+
+void KVAudioEngine::updateTrackStates() {
+    Lock lock(m_mutex);
+    if (!m_currentTrack) return;
+    const KVMixerState& track = m_currentTrack->mixerState();
+    const int channels = static_cast<int>(numberOfChannels());
+    const int metronome = metronomeIndex();
+    for (int i = 0; i < channels; ++i) {
+        if (i == metronome) {
+            setIsMetronomeMute(track.muteForChannel(i));
+        } else {
+            setMute(track.muteForChannel(i), i);
+        }
+    }
+    for (int i = 0; i < channels; ++i) setSolo(track.soloForChannel(i), false, i);
+    updateSoloChannels();
+}
+
+void KVAudioEngine::reloadMixerState() {
+    Lock lock(m_mutex);
+    if (!m_currentTrack) return;
+    if (usesBlockLevelMixing()) {
+        if (auto newest = m_scheduledBlocks.lastScheduledItem()) {
+            updateBlockLevelMixingForCurrentBlock(newest.get());
+        } else {
+            updateBlockLevelMixingForCurrentBlock(nullptr);
+        }
+        return;
+    }
+    const int channels = static_cast<int>(numberOfChannels());
+    for (int i = 0; i < channels; ++i) {
+        setVolume(m_currentTrack->mixerState().levelForChannel(i), i, true);
+    }
+}
+
+void KVAudioEngine::updatePreBlockLevelMixingForCurrentBlock(const KVScheduledAudioBlock& block) {
+    Lock lock(m_mutex);
+    if (!m_currentTrack || !block.trackItem) return;
+    if (block.trackItem->blockType() == kBlockTypeSpacer) {
+        updateToSilentBlock();
+        return;
+    }
+    const KVMixerState* mix = block.trackItem->blockMixerState();
+    const KVMixerState& track = m_currentTrack->mixerState();
+    const int channels = static_cast<int>(numberOfChannels());
+    for (int i = 0; i < channels; ++i) {
+        const double level = mix != nullptr ? mix->levelForChannel(i) : 0.0;
+        if (track.muteForChannel(i) || level == 0.0) setVolume(level, i, false);
+    }
+}
+
+void KVAudioEngine::updateBlockLevelMixingForCurrentBlock(const KVScheduledAudioBlock* block) {
+    Lock lock(m_mutex);
+    if (!m_currentTrack) return;
+    std::optional<KVScheduledAudioBlock> first;
+    if (block == nullptr) {
+        first = firstTrackItemData();
+        if (!first) return;
+        block = &*first;
+    }
+    if (!block->trackItem) return;
+    if (block->trackItem->blockType() == kBlockTypeSpacer) {
+        updateToSilentBlock();
+        return;
+    }
+    const KVMixerState* mix = block->trackItem->blockMixerState();
+    const int channels = static_cast<int>(numberOfChannels());
+    for (int i = 0; i < channels; ++i) {
+        setVolume(mix != nullptr ? mix->levelForChannel(i) : 0.0, i, false);
+    }
+}
+
+void KVAudioEngine::updateToSilentBlock() {
+    Lock lock(m_mutex);
+    const int channels = static_cast<int>(numberOfChannels());
+    for (int i = 0; i < channels; ++i) setVolume(0.0, i, false);
+}
+
+void KVAudioEngine::checkChannelPower(
+    const std::vector<std::shared_ptr<const AudioBuffer>>* buffers, std::int64_t frameDifference) {
+    if (isRendering()) return;
+    if (buffers == nullptr) {
+        if (status() == kStatusStopped)
+            std::fill(m_channelPower.begin(), m_channelPower.end(), 0.0);
+        return;
+    }
+    const int metronome = metronomeIndex();
+    for (std::size_t i = 0; i < buffers->size(); ++i) {
+        double power = 0.0;
+        if (static_cast<int>(i) != metronome && (*buffers)[i]) {
+            float level =
+                levelForBuffer(*(*buffers)[i], frameDifference, m_framesConsumedOnCurrentBlock);
+            if (std::isinf(level) && level > 0) level = 0.0f;
+            power = static_cast<double>(level) *
+                    static_cast<double>(m_graph->player(static_cast<int>(i)).volume());
+        }
+        if (i < m_channelPower.size()) {
+            m_channelPower[i] = power;
+        } else if (i == m_channelPower.size()) {
+            m_channelPower.push_back(power);
+        }
+    }
+}
+
+float KVAudioEngine::levelForBuffer(const AudioBuffer& buffer, std::int64_t frameDifference,
+                                    std::int64_t position) {
+    const std::int64_t n = std::min(frameDifference, position);
+    if (n <= 0 || buffer.channelCount() <= 0) return 0.0f;
+    double sum = 0.0;
+    for (int c = 0; c < buffer.channelCount(); ++c) {
+        if (position > buffer.frameLength() - 1) continue;
+        const float* samples = buffer.channel(c);
+        for (std::int64_t k = position - n + 1; k <= position; ++k) {
+            sum += std::fabs(static_cast<double>(samples[k]));
+        }
+    }
+    return static_cast<float>(
+        10.0 * sum / (static_cast<double>(n) * static_cast<double>(buffer.channelCount())));
+}
+
+}  // namespace korvane

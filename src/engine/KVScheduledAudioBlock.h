@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioBuffer.h"
+
+namespace korvane {
+
+class VXTrackItem;
+
+// One block on its way to the players: which part of a track item plays, the buffers read for
+// it (one per channel, in channel order) and the session it was scheduled for. Frame numbers
+// are content frames; 64-bit so that absurd documents cannot wrap them.
+struct KVScheduledAudioBlock {
+    bool hasScheduledNext = false;
+    std::int64_t frameStart = 0;
+    std::int64_t frameCount = 0;
+    std::vector<std::shared_ptr<const AudioBuffer>> buffers;
+    std::shared_ptr<VXTrackItem> trackItem;
+    std::int64_t startBeat = 0;
+    std::int64_t trimedEndBeats = 0;
+    std::string sessionId;
+};
+
+}  // namespace korvane

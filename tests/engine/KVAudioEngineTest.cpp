@@ -1,0 +1,330 @@
+// End-to-end playback: whole arrangements rendered offline and checked sample by sample.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "EngineTestRig.h"
+#include "model/KVMixerState.h"
+#include "model/NotificationNames.h"
+#include "model/VXBlockTypeMapper.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr std::int64_t kBeat = EngineContent::kFramesPerBeat;
+constexpr float kTolerance = 2e-4f;
+constexpr float kCymbal = 0.5f * EngineContent::kCymbalLevel;  // support player at 0.5
+
+// The mix of a block whose channels play stem `stem` at the default gain of 0.5.
+float blockLevel(std::uint32_t stem) {
+    return 0.5f * (EngineContent::stemLevel(0, stem) + EngineContent::stemLevel(1, stem));
+}
+
+struct Segment {
+    std::int64_t beats;
+    float level;  // 0: silence
+};
+
+// First frame of the first block: the frame before the first sound (fade-in starts at 0).
+std::int64_t firstBlockFrame(const EngineRig& rig) {
+    for (std::int64_t i = 0; i < rig.rendered(); ++i) {
+        if (rig.at(i) != 0.0f) return i - 1;
+    }
+    return -1;
+}
+
+// Checks that the segments follow each other from `start` with no gap or overlap: each block
+// begins at exactly 0, reaches its level after the 256-frame fade-in, keeps it and ends at
+// 1/256 of it; silences are exactly silent.
+void expectSegments(const EngineRig& rig, std::int64_t start,
+                    const std::vector<Segment>& segments) {
+    std::int64_t at = start;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        SCOPED_TRACE(::testing::Message() << "segment " << s << " at frame " << at);
+        const Segment& segment = segments[s];
+        const std::int64_t frames = segment.beats * kBeat;
+        ASSERT_LE(at + frames, rig.rendered());
+        if (segment.level == 0.0f) {
+            for (std::int64_t i = at; i < at + frames; ++i) ASSERT_EQ(rig.at(i), 0.0f) << i;
+        } else {
+            EXPECT_EQ(rig.at(at), 0.0f);
+            EXPECT_NEAR(rig.at(at + 1), segment.level / 256, kTolerance);
+            EXPECT_NEAR(rig.at(at + 256), segment.level, kTolerance);
+            EXPECT_NEAR(rig.at(at + frames / 2), segment.level, kTolerance);
+            EXPECT_NEAR(rig.at(at + frames - 257), segment.level, kTolerance);
+            EXPECT_NEAR(rig.at(at + frames - 1), segment.level / 256, kTolerance);
+        }
+        at += frames;
+    }
+}
+
+std::int64_t framesOf(const std::vector<Segment>& segments) {
+    std::int64_t frames = 0;
+    for (const Segment& segment : segments) frames += segment.beats * kBeat;
+    return frames;
+}
+
+struct LoopCase {
+    std::string name;
+    std::vector<EngineRig::Block> blocks;
+    std::int64_t loopStart;  // -2: keep what setting the track chose
+    std::int64_t loopEnd;
+    std::vector<Segment> expected;
+};
+
+class EngineLoopTest : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(EngineLoopTest, BlocksFollowTheLoopMarkersGaplessly) {
+    const LoopCase& c = GetParam();
+    EngineRig rig;
+    rig.load(rig.makeTrack(c.blocks));
+    rig.engine->setUsesBlockLevelMixing(false);
+    rig.engine->reloadMixerState();
+    if (c.loopStart != -2) {
+        rig.engine->setLoopStartBarNumber(c.loopStart);
+        rig.engine->setLoopEndBarNumber(c.loopEnd);
+    }
+    rig.engine->play();
+    rig.render(EngineRig::kStartFrame + framesOf(c.expected) + kBeat);
+    EXPECT_EQ(firstBlockFrame(rig), EngineRig::kStartFrame);
+    expectSegments(rig, EngineRig::kStartFrame, c.expected);
+}
+
+const float kA = blockLevel(1);   // groove A, key 0
+const float kB = blockLevel(3);   // groove B, key 1
+const float kE = blockLevel(13);  // key 4 plays the ending stem
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, EngineLoopTest,
+    ::testing::Values(
+        // 22 beats are 5 whole bars: the last block is cut at beat 20, then the track repeats.
+        LoopCase{"DefaultMarkersLoopForeverTrimmedAtTheLastWholeBar",
+                 {{8, 0}, {8, 1}, {6, 4}},
+                 -2,
+                 0,
+                 {{8, kA}, {8, kB}, {4, kE}, {8, kA}, {8, kB}, {4, kE}, {8, kA}}},
+        LoopCase{"BarsOneToThreeOverTwoBlocks",
+                 {{8, 0}, {8, 1}},
+                 1,
+                 3,
+                 {{4, kA}, {4, kB}, {4, kA}, {4, kB}, {4, kA}}},
+        LoopCase{"OneBarLoopInsideABlock", {{8, 0}}, 1, 2, {{4, kA}, {4, kA}, {4, kA}}},
+        LoopCase{"OneBarLoopAtBarZero", {{8, 0}}, 0, 1, {{4, kA}, {4, kA}, {4, kA}}},
+        // Markers at -1 play once: the track, then nothing.
+        LoopCase{"PlayOnce", {{8, 0}, {8, 1}}, -1, -1, {{8, kA}, {8, kB}, {10, 0.0f}}},
+        // A spacer of 20 beats is queued as 8 + 8 + 4 silent beats; the next block follows it.
+        LoopCase{"SpacerIsSilenceOfItsLength",
+                 {{8, 0}, {20, 0, kBlockTypeSpacer}, {8, 1}},
+                 -1,
+                 -1,
+                 {{8, kA}, {20, 0.0f}, {8, kB}, {4, 0.0f}}},
+        // Crash cymbals sound on the block after a fill, unless that block is an ending.
+        LoopCase{"FillThenNormalGetsACymbal",
+                 {{8, 0, kBlockTypeFillA}, {8, 0}},
+                 -1,
+                 -1,
+                 {{8, blockLevel(2)}, {8, kA + kCymbal}}},
+        LoopCase{"FillThenEndingGetsNone",
+                 {{8, 0, kBlockTypeFillA}, {8, 0, kBlockTypeEnding}},
+                 -1,
+                 -1,
+                 {{8, blockLevel(2)}, {8, blockLevel(13)}}},
+        LoopCase{"FillAtTheEndOfALoopGivesTheFirstBlockACymbal",
+                 {{8, 0}, {8, 0, kBlockTypeFillA}},
+                 -2,
+                 0,
+                 {{8, kA}, {8, blockLevel(2)}, {8, kA + kCymbal}, {8, blockLevel(2)}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(EngineTransportTest, PlayOnceStopsHalfASecondAfterTheLastBuffers) {
+    EngineRig rig;
+    rig.load(rig.makeTrack({{8, 0}, {8, 1}}));
+    rig.engine->setLoopStartBarNumber(-1);
+    rig.engine->setLoopEndBarNumber(-1);
+    int stopped = 0;
+    rig.notifications.addObserver(&rig, kPlaybackStoppedNotification,
+                                  [&](const Notification&) { ++stopped; });
+    rig.engine->play();
+    const std::int64_t end = EngineRig::kStartFrame + 16 * kBeat;
+    rig.render(end + 44100 * 45 / 100);
+    EXPECT_TRUE(rig.engine->isPlaying());
+    EXPECT_EQ(stopped, 0);
+    rig.render(44100 / 10);
+    EXPECT_EQ(rig.engine->status(), KVAudioEngine::kStatusStopped);
+    EXPECT_EQ(stopped, 1);
+    rig.notifications.removeObserver(&rig);
+}
+
+TEST(EngineTransportTest, TwoBarCountInPutsTheFirstBlockAtBeatEight) {
+    EngineRig rig;
+    rig.load(rig.makeTrack({{8, 0}}));
+    rig.engine->setCountIn(2);
+    rig.engine->play();
+    EXPECT_TRUE(rig.engine->isCounting());
+    rig.render(EngineRig::kStartFrame + 17 * kBeat);
+    // The support player plays the count-in at full volume, the channels silent bars.
+    const float countIn = EngineContent::kCountInLevel;
+    expectSegments(rig, EngineRig::kStartFrame, {{4, countIn}, {4, countIn}, {8, kA}});
+    EXPECT_FALSE(rig.engine->isCounting());
+    EXPECT_EQ(rig.settings->integer(KVAudioEngine::kCountInKey, -1), 2);
+}
+
+struct StartCase {
+    std::string name;
+    std::size_t startItem;
+    std::vector<Segment> expected;
+};
+
+class EngineStartAtItemTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(EngineStartAtItemTest, StartsAtTheItemOrAtTheLoopStart) {
+    const StartCase& c = GetParam();
+    EngineRig rig;
+    auto track = rig.makeTrack({{8, 0}, {8, 1}, {8, 4}});
+    rig.load(track);
+    rig.engine->setUsesBlockLevelMixing(false);
+    rig.engine->setLoopStartBarNumber(2);
+    rig.engine->setLoopEndBarNumber(6);
+    rig.engine->setCurrentTrackItem(track->trackItemAtIndex(c.startItem), true);
+    rig.render(44100 + framesOf(c.expected));
+    const std::int64_t start = firstBlockFrame(rig);
+    ASSERT_GE(start, 0);
+    expectSegments(rig, start, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, EngineStartAtItemTest,
+    ::testing::Values(StartCase{"BeforeTheLoopStart", 0, {{8, kB}, {8, kE}, {8, kB}}},
+                      StartCase{"InsideTheLoop", 2, {{8, kE}, {8, kB}, {8, kE}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(EngineTransportTest, ARequestFromAStoppedSessionQueuesNothing) {
+    EngineRig rig;
+    rig.load(rig.makeTrack({{8, 0}, {8, 1}}));
+    rig.engine->play();
+    rig.render(2 * kBeat);
+    const std::string oldSession = rig.engine->sessionId();
+    ASSERT_FALSE(rig.engine->scheduledBlocks().empty());
+    rig.engine->stop(false, false);
+    // What the render-time loop asked for just before the stop arrives after it.
+    rig.engine->scheduleNextTrackItem(false, oldSession);
+    auto data =
+        rig.engine->getScheduleDataForTrackItem(rig.engine->currentTrack()->trackItemAtIndex(1));
+    EXPECT_FALSE(rig.engine->scheduleAudioBlock(data, false, oldSession, false));
+    EXPECT_TRUE(rig.engine->scheduledBlocks().empty());
+    EXPECT_EQ(rig.engine->staleBlocksDiscarded(), 2);
+    // Playing again starts cleanly at the first block.
+    rig.engine->play();
+    const std::int64_t from = rig.rendered();
+    rig.render(44100 + 16 * kBeat);
+    std::int64_t start = -1;
+    for (std::int64_t i = from; i < rig.rendered() && start < 0; ++i) {
+        if (rig.at(i) != 0.0f) start = i - 1;
+    }
+    for (std::int64_t i = from; i < start; ++i)
+        ASSERT_EQ(rig.at(i), 0.0f) << "stale audio at " << i;
+    expectSegments(rig, start, {{8, kA}, {8, kB}});
+}
+
+TEST(EngineMixingTest, BlockLevelsSilenceAtTheCrossingAndRiseAtTheFirstCompletion) {
+    EngineRig rig;
+    auto track = rig.makeTrack({{8, 0}, {8, 1}});
+    KVMixerState& second = *track->trackItemAtIndex(1)->blockMixerState();
+    second.setLevel(1.0, 0);
+    second.setLevel(0.0, 1);
+    rig.load(track);
+    rig.engine->setLoopStartBarNumber(-1);
+    rig.engine->setLoopEndBarNumber(-1);
+    rig.engine->play();
+    PlayerNode& drums = rig.engine->graph().player(0);
+    PlayerNode& percussion = rig.engine->graph().player(1);
+    const std::int64_t boundary = EngineRig::kStartFrame + 8 * kBeat;
+    // The position is counted from the start call, 0.1 s ahead of the sound, so the step that
+    // crosses into the second block runs before it is heard.
+    rig.render(boundary - 2 * EngineRig::kChunkFrames);
+    EXPECT_EQ(percussion.volume(), 0.0f);
+    EXPECT_EQ(drums.volume(), 0.5f);
+    EXPECT_NEAR(rig.at(boundary - 1000), 0.5f * EngineContent::stemLevel(0, 1), kTolerance);
+    rig.render(4 * EngineRig::kChunkFrames);
+    EXPECT_EQ(drums.volume(), 1.0f);
+    rig.render(kBeat);
+    EXPECT_NEAR(rig.at(boundary + 2000), EngineContent::stemLevel(0, 3), kTolerance);
+}
+
+struct SpeedCase {
+    double speed;
+    double framesPerStep;
+};
+
+class EngineSpeedTest : public ::testing::TestWithParam<SpeedCase> {};
+
+class BeatLog : public KVAudioEngineListener {
+  public:
+    void beatPositionDidChange(double beatIndex) override { beats.push_back(beatIndex); }
+    std::vector<double> beats;
+};
+
+TEST_P(EngineSpeedTest, EachStepCountsTwentyMillisecondsAtTheSpeedFactor) {
+    EngineRig rig;
+    rig.load(rig.makeTrack({{8, 0}, {8, 1}}));
+    rig.engine->setSpeedFactor(GetParam().speed);
+    BeatLog log;
+    rig.engine->addListener(&log);
+    rig.engine->play();
+    rig.render(44100);
+    rig.engine->removeListener(&log);
+    ASSERT_GT(log.beats.size(), 10u);
+    // Skip the first steps (no previous time yet) and compare the rest, all inside block 0.
+    for (std::size_t i = 3; i < 10; ++i) {
+        EXPECT_NEAR((log.beats[i] - log.beats[i - 1]) * kBeat, GetParam().framesPerStep, 1e-6)
+            << "step " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, EngineSpeedTest,
+                         ::testing::Values(SpeedCase{1.0, 882.0}, SpeedCase{1.5, 1323.0}));
+
+TEST(EngineMeteringTest, PowerIsTenTimesTheMeanLevelAtTheChannelsVolume) {
+    EngineRig rig;
+    rig.load(rig.makeTrack({{8, 2}}));  // groove C: a square wave on the first channel
+    rig.engine->play();
+    rig.render(EngineRig::kStartFrame + 4 * kBeat);
+    std::vector<double> power = rig.engine->channelPower();
+    ASSERT_GE(power.size(), 3u);
+    EXPECT_NEAR(power[0], 2.5, 1e-3);  // amplitude 0.5 at volume 0.5
+    EXPECT_EQ(power[1], 0.0);
+    EXPECT_EQ(power[2], 0.0);  // the metronome is never metered
+
+    rig.engine->pause();
+    rig.render(kBeat);
+    EXPECT_EQ(rig.engine->channelPower(), power);
+    rig.engine->stop(false, false);
+    rig.render(kBeat);
+    for (double value : rig.engine->channelPower()) EXPECT_EQ(value, 0.0);
+}
+
+TEST(EngineMeteringTest, LevelOfABufferCoversTheFramesPlayedSinceTheLastStep) {
+    AudioBuffer square(2, 1000);
+    square.setFrameLength(1000);
+    for (int i = 0; i < 1000; ++i) {
+        square.channel(0)[i] = i % 2 == 0 ? 1.0f : -1.0f;
+        square.channel(1)[i] = 0.0f;
+    }
+    struct Case {
+        std::int64_t difference;
+        std::int64_t position;
+        float level;
+    };
+    for (const Case& c : std::vector<Case>{{0, 500, 0.0f},
+                                           {100, 500, 5.0f},  // one of two channels at full scale
+                                           {900, 100, 5.0f},  // no more frames than were played
+                                           {10, 1000, 0.0f}}) {
+        EXPECT_EQ(KVAudioEngine::levelForBuffer(square, c.difference, c.position), c.level)
+            << c.difference << " frames up to " << c.position;
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
