@@ -111,7 +111,14 @@ struct M4aFileWriter::Encoder {
         av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout);
         if ((status = av_frame_get_buffer(frame.get(), 0)) < 0) return fail(error, "out of memory");
         this->channelCount = channelCount;
-        return true;
+        // The encoder garbles loud audio in its very first frame (a downbeat at frame 0 comes
+        // out up to 5 dB hot). A frame of silence ahead of the audio, at negative time, is
+        // trimmed by the edit list together with the priming, so readers never see it.
+        pts = -frameSize;
+        const std::vector<float> silence(static_cast<std::size_t>(frameSize), 0.0f);
+        const std::vector<const float*> leadIn(static_cast<std::size_t>(channelCount),
+                                               silence.data());
+        return write(leadIn.data(), frameSize, error);
     }
 
     // Appends frames; the encoder sees whole frames of its frame size until `finish`.
