@@ -49,7 +49,7 @@ double leadingReal(const std::string& s) {
     const char* begin = s.c_str();
     char* end = nullptr;
     const double d = std::strtod(begin, &end);
-    if (end == begin || std::isnan(d)) return 0.0;
+    if (end == begin || !std::isfinite(d)) return 0.0;
     return d;
 }
 

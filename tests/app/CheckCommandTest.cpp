@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "CliRunner.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -22,73 +23,16 @@ using Json = nlohmann::json;
 const fs::path kFixtures = fs::path(KORVANE_TEST_FIXTURES_DIR);
 const std::string kCatalogue = (kFixtures / "catalogue" / "xml").string();
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using Outcome = korvane::CliOutcome;
 
 class KorvaneCliCheck : public ::testing::Test {
   protected:
-    KorvaneCliCheck() {
-        std::string pattern = fs::temp_directory_path() / "korvane-check-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) m_scratch = pattern;
-    }
-    ~KorvaneCliCheck() override {
-        std::error_code error;
-        fs::remove_all(m_scratch, error);
-    }
-
     fs::path write(const std::string& name, const std::string& text) const {
-        const fs::path file = m_scratch / name;
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
+        return m_folder.write(name, text);
     }
 
-    // Runs korvane-cli with `args` and without the caller's KORVANE_* variables.
-    Outcome run(std::vector<std::string> args) const {
-        const fs::path outFile = m_scratch / "stdout";
-        const fs::path errFile = m_scratch / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        args.insert(args.begin(), KORVANE_CLI_PATH);
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::string(*entry).rfind("KORVANE_", 0) != 0) environment.emplace_back(*entry);
-        }
-        const auto pointers = [](std::vector<std::string>& texts) {
-            std::vector<char*> result;
-            for (auto& text : texts) result.push_back(text.data());
-            result.push_back(nullptr);
-            return result;
-        };
-        std::vector<char*> argv = pointers(args);
-        std::vector<char*> envp = pointers(environment);
-        Outcome outcome;
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, KORVANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << KORVANE_CLI_PATH;
-            return outcome;
-        }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = readAll(outFile);
-        outcome.err = readAll(errFile);
-        return outcome;
+    Outcome run(const std::vector<std::string>& args) const {
+        return korvane::runCli(m_scratch, args);
     }
 
     Outcome check(const fs::path& document, bool json) const {
@@ -97,7 +41,8 @@ class KorvaneCliCheck : public ::testing::Test {
         return run(args);
     }
 
-    fs::path m_scratch;
+    korvane::ScratchFolder m_folder;
+    const fs::path& m_scratch = m_folder.path();
 };
 
 TEST_F(KorvaneCliCheck, DescribesAHandWrittenDocument) {

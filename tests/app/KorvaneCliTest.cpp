@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "CliRunner.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -20,18 +21,7 @@ using Json = nlohmann::json;
 
 const fs::path kFixtures = fs::path(KORVANE_TEST_FIXTURES_DIR) / "catalogue";
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Outcome = korvane::CliOutcome;
 
 std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -39,61 +29,15 @@ std::size_t lineCount(const std::string& text) {
 
 class KorvaneCli : public ::testing::Test {
   protected:
-    KorvaneCli()
-        : m_scratch(fs::temp_directory_path() /
-                    ("korvane-cli-test-" + std::to_string(::getpid()))) {
-        fs::remove_all(m_scratch);
-        fs::create_directories(m_scratch / "empty");
-    }
-    ~KorvaneCli() override { fs::remove_all(m_scratch); }
+    KorvaneCli() { fs::create_directories(m_scratch / "empty"); }
 
-    // Runs korvane-cli with `args`; the caller's KORVANE_* variables are dropped so only
-    // `environment` (NAME=value entries) and the arguments choose the folders.
     Outcome run(const std::vector<std::string>& args,
                 const std::vector<std::string>& environment = {}) const {
-        const fs::path outFile = m_scratch / "stdout";
-        const fs::path errFile = m_scratch / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-        std::vector<std::string> argvText{KORVANE_CLI_PATH};
-        argvText.insert(argvText.end(), args.begin(), args.end());
-        std::vector<std::string> envText = environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::string(*entry).rfind("KORVANE_", 0) != 0) envText.emplace_back(*entry);
-        }
-        auto pointers = [](std::vector<std::string>& texts) {
-            std::vector<char*> result;
-            for (auto& text : texts) result.push_back(text.data());
-            result.push_back(nullptr);
-            return result;
-        };
-        std::vector<char*> argv = pointers(argvText);
-        std::vector<char*> envp = pointers(envText);
-
-        Outcome outcome;
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, KORVANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << KORVANE_CLI_PATH;
-            return outcome;
-        }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = readAll(outFile);
-        outcome.err = readAll(errFile);
-        return outcome;
+        return korvane::runCli(m_scratch, args, environment);
     }
 
-    fs::path m_scratch;
+    korvane::ScratchFolder m_folder;
+    const fs::path& m_scratch = m_folder.path();
 };
 
 TEST_F(KorvaneCli, TextListingShowsGenresSubGenresAndStyles) {

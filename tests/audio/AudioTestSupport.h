@@ -11,31 +11,11 @@
 #include <string>
 
 #include "platform/audio/AudioBuffer.h"
+#include "support/ScratchFolder.h"
 
 namespace korvane::testing {
 
-// A fresh folder under the system temp dir, removed with everything in it.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::random_device seed;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("korvane-audio-test-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-  private:
-    std::filesystem::path m_path;
-};
+using korvane::ScratchFolder;
 
 // Stdout of a shell command, or nothing when it fails.
 inline std::optional<std::string> commandOutput(const std::string& command) {

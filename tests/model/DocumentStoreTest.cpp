@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "DocumentTestFolder.h"
 #include "model/DocumentStore.h"
 #include "model/TrackDocument.h"
 #include "model/VXTrack.h"
+#include "support/ScratchFolder.h"
 
 namespace korvane {
 namespace {
@@ -48,7 +48,7 @@ class DocumentStoreTest : public ::testing::Test {
         return result;
     }
 
-    DocumentTestFolder m_folder;
+    ScratchFolder m_folder;
     StorageRoots m_roots;
 };
 
@@ -62,12 +62,12 @@ TEST_F(DocumentStoreTest, SavingReplacesTheSameNameAndAddsAnother) {
     EXPECT_TRUE(store.savedTrackExists("Song?/1", "Me"));
     EXPECT_TRUE(store.savedTrackExists("Song/1", "Me"));  // the same cleaned name
     ASSERT_TRUE(store.saveTrack(documentText("second"), "Song?/1", "Me"));
-    EXPECT_EQ(DocumentTestFolder::read(expected), documentText("second"));
+    EXPECT_EQ(ScratchFolder::read(expected), documentText("second"));
     EXPECT_EQ(store.sharedDocuments(), Paths{expected});
 
     ASSERT_TRUE(store.saveTrack(documentText("third"), "Song 2", "Me"));
     EXPECT_EQ(store.sharedDocuments(), (Paths{m_roots.documents / "Song 2-Me.kvd", expected}));
-    EXPECT_EQ(DocumentTestFolder::read(expected), documentText("second"));
+    EXPECT_EQ(ScratchFolder::read(expected), documentText("second"));
 
     // A folder that cannot be written reports the failure and leaves nothing behind.
     StorageRoots missing = m_roots;
@@ -87,7 +87,7 @@ TEST_F(DocumentStoreTest, AutosaveLivesInItsOwnFolderOfTheLibrary) {
     ASSERT_TRUE(store.writeAutosave(documentText("one")));
     ASSERT_TRUE(store.writeAutosave(documentText("two")));
     EXPECT_TRUE(store.autosaveExists());
-    EXPECT_EQ(DocumentTestFolder::read(store.autosavePath()), documentText("two"));
+    EXPECT_EQ(ScratchFolder::read(store.autosavePath()), documentText("two"));
     EXPECT_EQ(fs::directory_iterator(m_roots.library / "Autosave")->path(), store.autosavePath());
 
     // Only the Autosave folder is created, never a missing library folder.
@@ -152,7 +152,7 @@ TEST_F(DocumentStoreTest, KilledSavesNeverLeaveATornDocument) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
 
-        const std::string onDisk = DocumentTestFolder::read(target);
+        const std::string onDisk = ScratchFolder::read(target);
         ASSERT_TRUE(onDisk == versions[0] || onDisk == versions[1])
             << "torn document of " << onDisk.size() << " bytes after kill " << kill;
     }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "DocumentTestFolder.h"
 #include "FakeMetronomeState.h"
 #include "model/TrackDocument.h"
 #include "model/VXBlockTypeMapper.h"
 #include "model/VXTrack.h"
+#include "support/ScratchFolder.h"
 
 namespace korvane {
 namespace {
@@ -190,7 +190,7 @@ TEST(TrackDocument, AutosaveWritesTheSpeedAsItsSinglePrecisionValue) {
 }
 
 TEST(TrackDocument, UnusableDocumentsGiveNothing) {
-    DocumentTestFolder folder;
+    ScratchFolder folder;
     using Reason = DocumentReadFailure::Reason;
     struct Case {
         const char* what;

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "ScratchFolder.h"
 #include "platform/AnalyticsLog.h"
 #include "platform/ValueReader.h"
+#include "support/ScratchFolder.h"
 
 namespace korvane {
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "ScratchFolder.h"
 #include "platform/UserSettings.h"
+#include "support/ScratchFolder.h"
 
 namespace korvane {
 namespace {

@@ -33,7 +33,7 @@ TEST(ValueReader, IntegersReadLeniently) {
 TEST(ValueReader, BooleansRealsAndText) {
     const Value dict = Value::parse(R"({
         "yes": "YES", "no": "NO", "one": "1", "zero": 0, "t": true, "half": 0.5,
-        "pi": "3.25 rad", "name": "Rock", "number": 5
+        "pi": "3.25 rad", "name": "Rock", "number": 5, "inf": "inf", "nan": "NaN", "big": "1e999"
     })");
     EXPECT_TRUE(values::boolean(dict, "yes"));
     EXPECT_FALSE(values::boolean(dict, "no"));
@@ -44,6 +44,9 @@ TEST(ValueReader, BooleansRealsAndText) {
     EXPECT_FALSE(values::boolean(dict, "missing"));
     EXPECT_DOUBLE_EQ(values::real(dict, "pi"), 3.25);
     EXPECT_DOUBLE_EQ(values::real(dict, "half"), 0.5);
+    for (const char* notANumber : {"inf", "nan", "big"}) {
+        EXPECT_EQ(values::real(dict, notANumber), 0.0) << "text without a finite number reads 0";
+    }
     EXPECT_EQ(values::text(dict, "name"), "Rock");
     EXPECT_EQ(values::text(dict, "number"), std::nullopt) << "wrong type reads as absent";
     EXPECT_EQ(values::text(dict, "missing"), std::nullopt);

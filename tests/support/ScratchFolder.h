@@ -10,23 +10,26 @@
 
 namespace korvane {
 
-// A fresh folder under the system temp dir for one test, removed with its contents at the end.
-class DocumentTestFolder {
+// A fresh folder under the system temp dir for one test, removed with everything in it.
+class ScratchFolder {
   public:
-    DocumentTestFolder() {
-        std::string pattern = std::filesystem::temp_directory_path() / "korvane-documents-XXXXXX";
+    ScratchFolder() {
+        std::string pattern = std::filesystem::temp_directory_path() / "korvane-test-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
     }
-    ~DocumentTestFolder() {
-        std::error_code error;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
     }
-    DocumentTestFolder(const DocumentTestFolder&) = delete;
-    DocumentTestFolder& operator=(const DocumentTestFolder&) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return m_path / name;
+    }
 
-    // Writes `bytes` to `name` inside the folder and returns its path.
+    // Writes `bytes` to `name` inside the folder (creating sub-folders) and returns its path.
     std::filesystem::path write(const std::filesystem::path& name, std::string_view bytes) const {
         const std::filesystem::path file = m_path / name;
         std::filesystem::create_directories(file.parent_path());
