@@ -70,7 +70,7 @@ EngineContent::EngineContent(std::uint64_t)
                 const bool square = channel == 0 && index == kSquareStem;
                 writeLevel(
                     *ContentLayout::stemPath(genre(), static_cast<std::size_t>(channel), stem),
-                    16 * beat,
+                    blockBeats * beat,
                     square ? kSquareAmplitude
                            : (index == kSquareStem ? 0.0f : stemLevel(channel, index)),
                     square);
@@ -86,6 +86,10 @@ const VXStyle& EngineContent::style(std::size_t index) const { return *genre().s
 EngineRig::EngineRig(AudioBackendFactory::Kind backend) {
     notifications.setMainRunLoop(&loop);
     settings = std::make_unique<UserSettings>(content.roots.config);
+    engine = makeEngine(backend);
+}
+
+std::unique_ptr<KVAudioEngine> EngineRig::makeEngine(AudioBackendFactory::Kind backend) {
     KVAudioEngine::Collaborators collaborators{
         .mainLoop = loop,
         .layout = content.catalogue->layout(),
@@ -98,7 +102,7 @@ EngineRig::EngineRig(AudioBackendFactory::Kind backend) {
         .offlineClock = [this](double seconds) { loop.advanceTo(seconds); },
         .offlineChunkFrames = kChunkFrames,
     };
-    engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
+    return std::make_unique<KVAudioEngine>(std::move(collaborators));
 }
 
 EngineRig::~EngineRig() { engine.reset(); }

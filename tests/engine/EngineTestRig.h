@@ -20,7 +20,8 @@ namespace korvane::test {
 
 // Content whose samples say where they come from: every stem is a constant level that names
 // its channel and stem index, so the mix at any frame tells which blocks are sounding.
-// One beat is 4 410 frames (a tenth of a second); a block of the 4/4 style holds 8 beats.
+// One beat is 4 410 frames (a tenth of a second); a block of the 4/4 style holds 8 beats, and
+// every file holds one block, as the shipped content does.
 struct EngineContent {
     static constexpr std::int64_t kFramesPerBeat = 4410;
     static constexpr float kCountInLevel = 0.25f;
@@ -55,6 +56,9 @@ class EngineRig {
 
     explicit EngineRig(AudioBackendFactory::Kind backend = AudioBackendFactory::Kind::Offline);
     ~EngineRig();
+    // Another engine on the same content, settings and loop.
+    std::unique_ptr<KVAudioEngine> makeEngine(
+        AudioBackendFactory::Kind backend = AudioBackendFactory::Kind::Offline);
 
     // A track of normal blocks (or the given types) with the given lengths; keys pick stems.
     struct Block {

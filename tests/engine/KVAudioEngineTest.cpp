@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,156 @@ TEST(EngineMeteringTest, LevelOfABufferCoversTheFramesPlayedSinceTheLastStep) {
                                            {10, 1000, 0.0f}}) {
         EXPECT_EQ(KVAudioEngine::levelForBuffer(square, c.difference, c.position), c.level)
             << c.difference << " frames up to " << c.position;
+    }
+}
+
+struct GainCase {
+    std::string name;
+    std::function<void(KVAudioEngine&, VXTrack&)> change;
+    std::vector<float> volumes;  // players 0, 1 and the metronome (2)
+};
+
+class EngineGainTest : public ::testing::TestWithParam<GainCase> {};
+
+TEST_P(EngineGainTest, PlayerVolumesFollowMutesSolosAndBlockLevels) {
+    EngineRig rig;
+    auto track = rig.makeTrack({{8, 0}, {8, 0, kBlockTypeSpacer}});
+    track->trackItemAtIndex(0)->blockMixerState()->setLevel(0.75, 1);
+    rig.load(track);
+    rig.engine->reloadMixerState();
+    GetParam().change(*rig.engine, *track);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(rig.engine->graph().player(i).volume(), GetParam().volumes[i])
+            << "player " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixes, EngineGainTest,
+    ::testing::Values(
+        GainCase{"BlockLevelsApply", [](KVAudioEngine&, VXTrack&) {}, {0.5f, 0.75f, 0.0f}},
+        GainCase{"ASoloSilencesTheOthers",
+                 [](KVAudioEngine& e, VXTrack&) { e.setSolo(true, true, 1); },
+                 {0.0f, 0.75f, 0.0f}},
+        GainCase{"UnsoloingRestoresTheLevels",
+                 [](KVAudioEngine& e, VXTrack&) {
+                     e.setSolo(true, true, 0);
+                     e.setSolo(false, true, 0);
+                 },
+                 {0.5f, 0.75f, 0.0f}},
+        GainCase{"AMutedChannelStaysSilentWhenBlockLevelsChange",
+                 [](KVAudioEngine& e, VXTrack&) {
+                     e.setMute(true, 1);
+                     e.reloadMixerState();
+                 },
+                 {0.5f, 0.0f, 0.0f}},
+        GainCase{"TheMetronomeIsFullOrSilentWhateverItsLevel",
+                 [](KVAudioEngine& e, VXTrack& t) {
+                     t.mixerState().setLevel(0.2, 2);
+                     e.setIsMetronomeMute(false);
+                 },
+                 {0.5f, 0.75f, 1.0f}},
+        GainCase{"ASpacerSilencesTheChannelsButNotTheMetronome",
+                 [](KVAudioEngine& e, VXTrack& t) {
+                     e.setIsMetronomeMute(false);
+                     auto spacer = e.getScheduleDataForTrackItem(t.trackItemAtIndex(1));
+                     e.updateBlockLevelMixingForCurrentBlock(&*spacer);
+                 },
+                 {0.0f, 0.0f, 1.0f}},
+        GainCase{"WithoutBlockLevelsTheTrackLevelsApply",
+                 [](KVAudioEngine& e, VXTrack& t) {
+                     t.mixerState().setLevel(0.25, 0);
+                     e.setUsesBlockLevelMixing(false);
+                     e.reloadMixerState();
+                 },
+                 {0.25f, 0.5f, 0.0f}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(EngineMixingTest, ASpacerLeavesTheStoredLevelsAlone) {
+    EngineRig rig;
+    auto track = rig.makeTrack({{8, 0}, {8, 0, kBlockTypeSpacer}});
+    rig.load(track);
+    auto spacer = rig.engine->getScheduleDataForTrackItem(track->trackItemAtIndex(1));
+    rig.engine->updateBlockLevelMixingForCurrentBlock(&*spacer);
+    EXPECT_EQ(track->trackItemAtIndex(1)->blockMixerState()->levelForChannel(0), 0.5);
+    EXPECT_EQ(track->mixerState().levelForChannel(0), 0.5);
+}
+
+// Documents far beyond any real arrangement must neither wrap the frame arithmetic nor make
+// the engine allocate hours of audio.
+TEST(EngineTransportTest, AbsurdBlockLengthsAreRefusedWithoutQueueingAnything) {
+    EngineRig rig;
+    auto track = rig.makeTrack({{4000000000u, 0}, {1u << 20, 0, kBlockTypeSpacer}});
+    rig.load(track);
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto data = rig.engine->getScheduleDataForTrackItem(track->trackItemAtIndex(i));
+        ASSERT_TRUE(data.has_value());
+        EXPECT_FALSE(rig.engine->scheduleAudioBlock(data, true, rig.engine->sessionId(), false))
+            << "block " << i;
+    }
+    EXPECT_EQ(rig.engine->getScheduleDataForTrackItem(track->trackItemAtIndex(1))->frameStart,
+              4000000000ll * kBeat);
+    rig.engine->play();
+    rig.render(44100);
+    EXPECT_TRUE(rig.engine->scheduledBlocks().empty());
+    for (std::int64_t i = 0; i < rig.rendered(); ++i) ASSERT_EQ(rig.at(i), 0.0f);
+}
+
+TEST(EngineTransportTest, ARouteChangeResumesTheCurrentBlockAtItsFrame) {
+    EngineRig rig;
+    auto track = rig.makeTrack({{8, 0}, {8, 1}});
+    rig.load(track);
+    rig.engine->setUsesBlockLevelMixing(false);
+    rig.engine->play();
+    rig.render(EngineRig::kStartFrame + 11 * kBeat);
+    const auto blocks = rig.engine->scheduledBlocks();
+    ASSERT_FALSE(blocks.empty());
+    ASSERT_EQ(blocks.front().trackItem, track->trackItemAtIndex(1));
+    const std::int64_t skipped = rig.engine->framesConsumedOnCurrentBlock();
+    ASSERT_GT(skipped, 0);
+    rig.engine->headphoneStatusChanged();
+    EXPECT_EQ(rig.engine->framesConsumedOnCurrentBlock(), skipped);
+    EXPECT_EQ(rig.engine->framesToSkip(), 0);
+    const std::int64_t from = rig.rendered();
+    rig.render(44100 + 16 * kBeat);
+    std::int64_t start = -1;
+    for (std::int64_t i = from; i < rig.rendered() && start < 0; ++i) {
+        if (rig.at(i) != 0.0f) start = i - 1;
+    }
+    ASSERT_GT(start, from);
+    // The rest of the second block, then the first block again.
+    const std::int64_t rest = 8 * kBeat - skipped;
+    EXPECT_EQ(rig.at(start), 0.0f);
+    EXPECT_NEAR(rig.at(start + 256), kB, kTolerance);
+    EXPECT_NEAR(rig.at(start + rest - 257), kB, kTolerance);
+    EXPECT_NEAR(rig.at(start + rest - 1), kB / 256, kTolerance);
+    expectSegments(rig, start + rest, {{8, kA}});
+}
+
+TEST(EngineTransportTest, SettingsAndSameObjectsChangeNothing) {
+    EngineRig rig;
+    auto track = rig.makeTrack({{8, 0}});
+    rig.load(track);
+    rig.engine->play();
+    rig.render(EngineRig::kStartFrame + kBeat);
+    const std::string session = rig.engine->sessionId();
+    rig.engine->setCurrentTrack(track);
+    rig.engine->setCurrentStyle(&rig.content.style(0));
+    rig.engine->setCurrentGenre(&rig.content.genre());
+    EXPECT_TRUE(rig.engine->isPlaying());
+    EXPECT_EQ(rig.engine->sessionId(), session);
+    // A different but equal track stops playback.
+    rig.engine->setCurrentTrack(rig.makeTrack({{8, 0}}));
+    EXPECT_EQ(rig.engine->status(), KVAudioEngine::kStatusStopped);
+    EXPECT_NE(rig.engine->sessionId(), session);
+
+    // The count-in setting is read back at creation; a value above 2 is ignored.
+    for (const auto& [stored, expected] : std::vector<std::pair<int, int>>{{2, 2}, {3, 0}}) {
+        rig.settings->setInteger(KVAudioEngine::kCountInKey, stored);
+        auto next = rig.makeEngine();
+        EXPECT_EQ(next->countIn(), expected) << "stored " << stored;
+        EXPECT_TRUE(next->isMetronomeMute());
+        EXPECT_TRUE(next->usesBlockLevelMixing());
     }
 }
 
