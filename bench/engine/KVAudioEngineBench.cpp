@@ -1,0 +1,164 @@
+// The playback engine: reading and queueing one 8-beat block for five instrument channels, the
+// metronome and the support player (cold: every file decoded; warm: from the decoded-file
+// cache), and the processor time that playing one second of audio costs at speed 1.0 and 1.25
+// (rendered offline, so the figure is the engine's and the graph's share of real time).
+// Figures only; nothing here fails on time.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "engine/KVAudioEngine.h"
+#include "model/ContentLayout.h"
+#include "model/GenreCatalogue.h"
+#include "model/VXTrack.h"
+#include "model/VXTrackItem.h"
+#include "platform/NotificationCenter.h"
+#include "platform/VirtualTimeRunLoop.h"
+#include "platform/audio/AacEncoder.h"
+#include "platform/audio/DecodedFileCache.h"
+#include "platform/audio/graph/OfflineBackend.h"
+
+namespace korvane {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kBlockFrames = 176400;  // 8 beats at 120 BPM
+constexpr std::size_t kInstruments = 5;
+
+AudioBuffer hits(std::uint32_t seed, std::int64_t frames) {
+    AudioBuffer audio(2, frames);
+    audio.setFrameLength(frames);
+    std::minstd_rand noise(seed);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const double sinceHit = static_cast<double>(i % 11025) / 44100.0;
+        const float value = static_cast<float>(0.4 * std::exp(-sinceHit * 25.0)) * uniform(noise);
+        audio.channel(0)[i] = value;
+        audio.channel(1)[i] = 0.8f * value;
+    }
+    return audio;
+}
+
+// A resources folder with one genre of five instrument channels, a metronome and a crash
+// cymbal at 120 BPM in 4/4, every file AAC as shipped.
+struct Content {
+    fs::path root = fs::temp_directory_path() / "korvane-audio-engine-bench";
+    StorageRoots roots{root / "resources", root / "library", root / "documents", root / "temp",
+                       root / "config"};
+    std::ostringstream warnings;
+    GenreCatalogue catalogue{roots, Value::parse(R"([{"Name": "Bench", "SubGenres": [
+        {"Name": "Six", "Folder": "Six", "File": "SX", "BPM": 120, "TimeSignature": 0,
+         "Initial": true, "Descriptors": ["DRUMS", "PERC", "TAMB", "TOMS", "HATS"],
+         "Cymbals": [1], "Styles": [{"Number": 1, "BPM": 120, "TimeSignature": 0}]}]}])"),
+                             warnings};
+    const VXGenre& genre = *catalogue.genreByName("Six");
+    const VXStyle& style = *genre.styles()[0];
+
+    Content() {
+        const ContentLayout& layout = catalogue.layout();
+        for (std::size_t channel = 0; channel < kInstruments; ++channel) {
+            for (std::uint32_t stem : {1u, 3u}) {
+                const fs::path path = *ContentLayout::stemPath(genre, channel, stem);
+                fs::create_directories(path.parent_path());
+                encodeM4a(hits(static_cast<std::uint32_t>(10 * channel + stem), kBlockFrames),
+                          path);
+            }
+        }
+        encodeM4a(hits(99, kBlockFrames), layout.metronomeTwoBarPath(1));
+        encodeM4a(hits(98, kBlockFrames), layout.cymbalPath(1, style));
+        AudioBuffer silence(2, kBlockFrames);
+        silence.setFrameLength(kBlockFrames);
+        encodeM4a(silence, layout.silencePath(style));
+    }
+    ~Content() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+Content& content() {
+    static Content shared;
+    return shared;
+}
+
+struct Player {
+    VirtualTimeRunLoop loop;
+    NotificationCenter notifications;
+    DecodedFileCache files;
+    std::unique_ptr<KVAudioEngine> engine;
+    std::shared_ptr<VXTrack> track = std::make_shared<VXTrack>();
+
+    Player() {
+        Content& c = content();
+        notifications.setMainRunLoop(&loop);
+        engine = std::make_unique<KVAudioEngine>(KVAudioEngine::Collaborators{
+            .mainLoop = loop,
+            .layout = c.catalogue.layout(),
+            .notifications = notifications,
+            .files = &files,
+            .backend = AudioBackendFactory::Kind::Offline,
+            .offlineClock = [this](double seconds) { loop.advanceTo(seconds); },
+        });
+        track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, 8));
+        track->addTrackItem(std::make_shared<VXTrackItem>(1, 0, 1, 8));  // a fill: cymbal next
+        track->addTrackItem(std::make_shared<VXTrackItem>(1, 0, 0, 8));
+        engine->setCurrentStyle(&c.style);
+        engine->setCurrentTrack(track);
+        engine->setCountIn(0);
+    }
+};
+
+void queueOneBlock(benchmark::State& state, bool cold) {
+    Player player;
+    KVAudioEngine& engine = *player.engine;
+    const auto item = player.track->trackItemAtIndex(2);
+    // The graph is stopped, so queued buffers take their places at once.
+    engine.stop(true, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine.restartTrack();  // empties the queue
+        if (cold) player.files.clear();
+        auto data = engine.getScheduleDataForTrackItem(item);
+        const std::string session = engine.sessionId();
+        state.ResumeTiming();
+        const bool queued = engine.scheduleAudioBlock(std::move(data), true, session, false);
+        benchmark::DoNotOptimize(queued);
+        state.PauseTiming();
+        player.loop.runUntilIdle();  // the discarded buffers' completions
+        state.ResumeTiming();
+    }
+}
+
+void BM_QueueBlockCold(benchmark::State& state) { queueOneBlock(state, true); }
+BENCHMARK(BM_QueueBlockCold)->Unit(benchmark::kMillisecond);
+
+void BM_QueueBlockWarm(benchmark::State& state) { queueOneBlock(state, false); }
+BENCHMARK(BM_QueueBlockWarm)->Unit(benchmark::kMillisecond);
+
+// One iteration plays one second of audio: blocks read and queued, players mixed, the speed
+// changed, 50 render-time steps, completions handled. Time per iteration / 1 s is the share
+// of one core that real-time playback needs.
+void BM_PlayOneSecond(benchmark::State& state) {
+    Player player;
+    KVAudioEngine& engine = *player.engine;
+    engine.setSpeedFactor(static_cast<double>(state.range(0)) / 100.0);
+    engine.play();
+    auto* offline = dynamic_cast<OfflineBackend*>(engine.graph().backend());
+    AudioBuffer second(2, 44100);
+    offline->renderFrames(44100, nullptr);  // past the start
+    for (auto _ : state) {
+        second.setFrameLength(0);
+        offline->renderFrames(44100, &second);
+        benchmark::DoNotOptimize(second.channel(0)[100]);
+    }
+    state.counters["speed"] = static_cast<double>(state.range(0)) / 100.0;
+}
+BENCHMARK(BM_PlayOneSecond)->Arg(100)->Arg(125)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvane
+
+BENCHMARK_MAIN();
