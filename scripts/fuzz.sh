@@ -10,5 +10,5 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DKORVANE_B
 cmake --build "$root/build-fuzz" --target "korvane_${name}_fuzz"
 work="$root/build-fuzz/corpus-$name"
 mkdir -p "$work"
-"$root/build-fuzz/fuzz/korvane_${name}_fuzz" -max_total_time="$seconds" "$work" \
+"$root/build-fuzz/fuzz/korvane_${name}_fuzz" -max_total_time="$seconds" -artifact_prefix="$work/" "$work" \
     "$root/fuzz/corpus/$name"

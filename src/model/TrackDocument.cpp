@@ -119,7 +119,7 @@ std::optional<TrackDocument> TrackDocument::parse(std::string_view text,
     Value document;
     try {
         document = Value::parse(text);
-    } catch (const Value::parse_error& error) {
+    } catch (const Value::exception& error) {  // syntax errors, and numbers beyond a double
         std::string detail = error.what();
         if (const auto at = detail.find(kParseErrorPrefix); at != std::string::npos)
             detail.erase(0, at + kParseErrorPrefix.size());

@@ -14,6 +14,8 @@
 #include <string>
 #include <system_error>
 
+#include "BinaryPlistCheck.h"
+
 namespace korvane {
 namespace {
 
@@ -174,6 +176,7 @@ std::optional<Value> convert(plist_t node, int depth) {
 
 std::optional<Value> parsePropertyList(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > kMaxBytes) return std::nullopt;
+    if (!binaryPlistStringsAreSound(bytes)) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     const PlistPtr owned(root);

@@ -206,6 +206,8 @@ TEST(TrackDocument, UnusableDocumentsGiveNothing) {
         {"cut short", [&] { return folder.write("cut.kvd", R"({"TrackItems": [{"Key": 1)"); },
          Reason::kNotJson},
         {"two objects", [&] { return folder.write("two.kvd", "{} {}"); }, Reason::kNotJson},
+        {"number beyond a double",
+         [&] { return folder.write("huge.kvd", R"({"PlaybackSpeed": 1e999})"); }, Reason::kNotJson},
         {"Latin-1 text", [&] { return folder.write("latin1.kvd", "{\"TrackName\": \"Caf\xe9\"}"); },
          Reason::kNotText},
         {"array", [&] { return folder.write("array.kvd", R"([{"TrackItems": []}])"); },

@@ -161,6 +161,7 @@ TEST(PropertyList, MalformedInputReadsAsNothing) {
         {"xml unknown tag", "<plist><dict><key>a</key><banana/></dict></plist>"},
         {"nested too deep", deep},
         {"noise", noise},
+        {"binary dict with a non-key key", fileBytes(kFixtures / "malformed-dict-key.bplist")},
     };
     for (const auto& [name, bytes] : cases)
         EXPECT_EQ(parsePropertyList(bytes), std::nullopt) << name;
