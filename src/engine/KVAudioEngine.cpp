@@ -212,7 +212,9 @@ void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
     m_pendingTrackItem.reset();
     m_scheduledBlocks.clear();
     m_framesConsumedOnCurrentBlock = 0;
+    // A count-in cut short never reaches its own end, which would reset these.
     m_isCounting = false;
+    m_graph->player(kSupportPlayer).setVolume(0.5f);
     m_isRecording = false;
     lock.unlock();
     if (!quiet && canPost()) {

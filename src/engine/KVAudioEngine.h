@@ -36,7 +36,7 @@ class VXTrackItem;
 // players, follows the audio clock every 20 ms, mixes block by block and meters the channels.
 // Transport, content and settings are driven from the main thread; the render-time loop runs
 // on its own thread (or is stepped by the offline back end). One engine mutex, never taken on
-// the audio thread, guards the state the two share; see docs/decisions/engine-threads.md.
+// the audio thread, guards the state the two share; see docs/decisions/0006-engine-threads.md.
 class KVAudioEngine final : public MetronomeState {
   public:
     static constexpr int kPlayerCount = 8;

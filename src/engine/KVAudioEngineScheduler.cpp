@@ -416,11 +416,14 @@ void KVAudioEngine::scheduleCountIn(
         return buffer ? buffer : std::make_shared<const AudioBuffer>(2, 0);
     };
     std::weak_ptr<KVAudioEngine*> weak = m_self;
-    const auto countInEnded = [weak](bool scheduleFirst) {
-        return [weak, scheduleFirst](BufferOutcome) {
+    const auto countInEnded = [weak, session](bool scheduleFirst) {
+        return [weak, session, scheduleFirst](BufferOutcome) {
             auto self = weak.lock();
             if (!self) return;
             KVAudioEngine& engine = **self;
+            // A count-in discarded by a stop must not end the next session's count-in or
+            // start its first block.
+            if (engine.sessionId() != session) return;
             engine.m_isCounting = false;
             engine.m_graph->player(kSupportPlayer).setVolume(0.5f);
             if (scheduleFirst) engine.scheduleFirstTrackItem(false, engine.sessionId());
@@ -459,8 +462,9 @@ void KVAudioEngine::scheduleSingleCountIn() {
     std::shared_ptr<const AudioBuffer> countIn = countInBuffer();
     std::weak_ptr<KVAudioEngine*> weak = m_self;
     support.scheduleBuffer(countIn ? countIn : std::make_shared<const AudioBuffer>(2, 0), 0, true,
-                           [weak](BufferOutcome) {
-                               if (auto self = weak.lock()) {
+                           [weak, session](BufferOutcome) {
+                               auto self = weak.lock();
+                               if (self && (*self)->sessionId() == session) {
                                    (*self)->m_isCounting = false;
                                    (*self)->m_graph->player(kSupportPlayer).setVolume(0.5f);
                                }

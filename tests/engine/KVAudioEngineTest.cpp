@@ -158,19 +158,64 @@ TEST(EngineTransportTest, PlayOnceStopsHalfASecondAfterTheLastBuffers) {
     rig.notifications.removeObserver(&rig);
 }
 
-TEST(EngineTransportTest, TwoBarCountInPutsTheFirstBlockAtBeatEight) {
+struct CountInCase {
+    std::string name;
+    int countIn;
+    bool stopDuringAnEarlierCountIn;
+    std::vector<Segment> expected;
+};
+
+class EngineCountInTest : public ::testing::TestWithParam<CountInCase> {};
+
+// The support player plays the count-in at full volume while the channels play silent bars;
+// the first block follows on every player without a gap.
+TEST_P(EngineCountInTest, TheFirstBlockFollowsTheCountInBars) {
+    const CountInCase& c = GetParam();
     EngineRig rig;
     rig.load(rig.makeTrack({{8, 0}}));
-    rig.engine->setCountIn(2);
+    rig.engine->setCountIn(c.countIn);
+    if (c.stopDuringAnEarlierCountIn) {
+        rig.engine->play();
+        rig.render(EngineRig::kStartFrame + 2 * kBeat);
+        // Stopped and started again before the cut count-in's buffers have come back.
+        rig.engine->stop(false, false);
+    }
+    struct Positions : KVAudioEngineListener {
+        explicit Positions(const EngineRig& r) : rig(r) {}
+        void beatPositionDidChange(double) override { frames.push_back(rig.rendered()); }
+        const EngineRig& rig;
+        std::vector<std::int64_t> frames;
+    } positions(rig);
+    const std::int64_t from = rig.rendered();
     rig.engine->play();
+    rig.engine->addListener(&positions);
     EXPECT_TRUE(rig.engine->isCounting());
-    rig.render(EngineRig::kStartFrame + 17 * kBeat);
-    // The support player plays the count-in at full volume, the channels silent bars.
-    const float countIn = EngineContent::kCountInLevel;
-    expectSegments(rig, EngineRig::kStartFrame, {{4, countIn}, {4, countIn}, {8, kA}});
+    rig.render(44100 + framesOf(c.expected));
+    rig.engine->removeListener(&positions);
+    std::int64_t start = -1;
+    for (std::int64_t i = from; i < rig.rendered() && start < 0; ++i) {
+        if (rig.at(i) != 0.0f) start = i - 1;
+    }
+    ASSERT_GT(start, 0);
+    expectSegments(rig, start, c.expected);
+    // The position is published only once the count-in has ended.
+    const std::int64_t countInEnd = start + framesOf(c.expected) - 8 * kBeat;
+    ASSERT_FALSE(positions.frames.empty());
+    EXPECT_GE(positions.frames.front(), countInEnd);
     EXPECT_FALSE(rig.engine->isCounting());
-    EXPECT_EQ(rig.settings->integer(KVAudioEngine::kCountInKey, -1), 2);
+    EXPECT_EQ(rig.settings->integer(KVAudioEngine::kCountInKey, -1), c.countIn);
 }
+
+const float kCount = EngineContent::kCountInLevel;
+
+INSTANTIATE_TEST_SUITE_P(
+    CountIns, EngineCountInTest,
+    ::testing::Values(
+        CountInCase{"OneBar", 1, false, {{4, kCount}, {8, kA}}},
+        CountInCase{
+            "TwoBarsPutTheFirstBlockAtBeatEight", 2, false, {{4, kCount}, {4, kCount}, {8, kA}}},
+        CountInCase{"AfterOneCutShort", 2, true, {{4, kCount}, {4, kCount}, {8, kA}}}),
+    [](const auto& info) { return info.param.name; });
 
 struct StartCase {
     std::string name;
@@ -475,6 +520,33 @@ TEST(EngineTransportTest, SettingsAndSameObjectsChangeNothing) {
         EXPECT_TRUE(next->isMetronomeMute());
         EXPECT_TRUE(next->usesBlockLevelMixing());
     }
+}
+
+TEST(EngineTransportTest, APreviewPlaysOneBlockThenEnds) {
+    EngineRig rig;
+    auto track = rig.makeTrack({{8, 0}, {8, 1}});
+    rig.load(track);
+    std::vector<std::string> posted;
+    for (const char* name :
+         {kPreviewEndedNotification, kPlaybackStartedNotification, kPlaybackStoppedNotification}) {
+        rig.notifications.addObserver(&rig, name,
+                                      [&](const Notification& n) { posted.push_back(n.name); });
+    }
+    rig.engine->setIsPreviewMode(true);
+    rig.engine->stopEngine(true);
+    auto data = rig.engine->getScheduleDataForTrackItem(track->trackItemAtIndex(1));
+    ASSERT_TRUE(rig.engine->scheduleAudioBlock(data, true, "another session", true));
+    rig.render(44100 / 2);
+    rig.engine->play();
+    rig.render(44100 + 8 * kBeat + 44100);
+    rig.notifications.removeObserver(&rig);
+
+    const std::int64_t start = firstBlockFrame(rig);
+    ASSERT_GT(start, 0);
+    expectSegments(rig, start, {{8, kB}, {12, 0.0f}});
+    EXPECT_EQ(posted, std::vector<std::string>{kPreviewEndedNotification});
+    EXPECT_FALSE(rig.engine->isPreviewMode());
+    EXPECT_EQ(rig.engine->status(), KVAudioEngine::kStatusStopped);
 }
 
 }  // namespace
