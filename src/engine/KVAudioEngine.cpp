@@ -76,10 +76,17 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
     } else {
         backend = AudioBackendFactory::create(c.backend, *m_graph, m_mainLoop, c.backendOptions);
         if (auto* jack = dynamic_cast<JackBackend*>(backend.get())) {
-            // The hub's port connections changed: make sure the graph runs.
+            // Connections to other applications changed: make sure the graph runs. The server
+            // going away is our device change: resume where we were once it runs again.
             std::weak_ptr<KVAudioEngine*> weak = m_self;
-            jack->setStateChangedHandler([weak] {
-                if (auto self = weak.lock()) (*self)->restartEngine();
+            jack->setStateChangedHandler([weak, jack] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (jack->isServerRunning()) {
+                    (*self)->restartEngine();
+                } else {
+                    (*self)->headphoneStatusChanged();
+                }
             });
         }
     }

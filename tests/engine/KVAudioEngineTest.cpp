@@ -283,6 +283,10 @@ TEST(EngineMixingTest, BlockLevelsSilenceAtTheCrossingAndRiseAtTheFirstCompletio
     rig.load(track);
     rig.engine->setLoopStartBarNumber(-1);
     rig.engine->setLoopEndBarNumber(-1);
+    std::vector<double> mixerChanges;  // times the mixer screen is told to show new levels
+    rig.notifications.addObserver(&rig, kMixerStateChangedNotification, [&](const Notification&) {
+        mixerChanges.push_back(rig.loop.now());
+    });
     rig.engine->play();
     PlayerNode& drums = rig.engine->graph().player(0);
     PlayerNode& percussion = rig.engine->graph().player(1);
@@ -297,6 +301,11 @@ TEST(EngineMixingTest, BlockLevelsSilenceAtTheCrossingAndRiseAtTheFirstCompletio
     EXPECT_EQ(drums.volume(), 1.0f);
     rig.render(kBeat);
     EXPECT_NEAR(rig.at(boundary + 2000), EngineContent::stemLevel(0, 3), kTolerance);
+    rig.notifications.removeObserver(&rig);
+    // 0.1 s after the levels of each new block were applied at its first completion.
+    const double boundarySeconds = static_cast<double>(boundary) / 44100.0;
+    ASSERT_FALSE(mixerChanges.empty());
+    EXPECT_NEAR(mixerChanges.back(), boundarySeconds + 0.1, 0.011);
 }
 
 struct SpeedCase {
