@@ -506,7 +506,9 @@ void KVAudioEngine::checkBeatIndexForCurrentBlock(KVScheduledAudioBlock& block) 
         block.hasScheduledNext = true;
         m_pendingRequest = Request{false, block.sessionId};
     }
-    m_beatIndex = fpb > 0 ? static_cast<double>(m_framesConsumedOnCurrentBlock + block.frameStart) /
+    // In double precision: a saturated frame start cannot overflow the sum.
+    m_beatIndex = fpb > 0 ? (static_cast<double>(m_framesConsumedOnCurrentBlock) +
+                             static_cast<double>(block.frameStart)) /
                                 static_cast<double>(fpb)
                           : 0.0;
 }

@@ -219,6 +219,7 @@ class KVAudioEngine final : public MetronomeState {
     KVMixerState* currentMixerState() const;
     void setUsesBlockLevelMixing(bool uses);
     bool usesBlockLevelMixing() const;  // thread: any
+    // Also from the render-time loop at block boundaries (never storing). thread: any
     void setVolume(double level, int channelIndex, bool updateChannelState);
     void setMute(bool mute, int channelIndex);
     void setSolo(bool solo, bool affectAll, int channelIndex);
