@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DrumVoice.h"
+
+namespace korvane {
+
+// One stroke of a pattern, before humanisation.
+struct PatternHit {
+    DrumVoice voice;
+    double beat;      // from the start of the block
+    double offsetMs;  // grace notes sit a few milliseconds before their beat
+    double velocity;  // 0 … 1
+};
+
+// The drum patterns of one style, read from a small text grid: grooves A/B/C, their fills and
+// the ending, each one two-bar block long. The format is described in content/patterns/README.
+class PatternSheet {
+  public:
+    enum class Part { kGrooveA, kFillA, kGrooveB, kFillB, kGrooveC, kFillC, kEnding };
+    static constexpr std::size_t kPartCount = 7;
+
+    // Parses a sheet; on a fault returns nothing and sets `error` to "<source>:<line>: <why>".
+    // thread: any
+    static std::optional<PatternSheet> parse(std::string_view text, const std::string& source,
+                                             std::string* error);
+    // thread: any
+    static std::optional<PatternSheet> load(const std::filesystem::path& file, std::string* error);
+
+    // "4/4", "12/8", "3/4", "6/8", "5/4", "6/4" or "7/4". thread: any
+    const std::string& meter() const { return m_meter; }
+    // thread: any
+    int beatsPerBar() const { return m_beatsPerBar; }
+    // thread: any
+    int blockBeats() const { return 2 * m_beatsPerBar; }
+    // Largest timing deviation, in milliseconds, a player adds. thread: any
+    double humanizeMs() const { return m_humanizeMs; }
+    // Name of the kit tuning the sheet asks for. thread: any
+    const std::string& kit() const { return m_kit; }
+    // Strokes of a part in time order. thread: any
+    const std::vector<PatternHit>& hits(Part part) const {
+        return m_parts[static_cast<std::size_t>(part)];
+    }
+    // Every voice the sheet plays. thread: any
+    std::vector<DrumVoice> voices() const;
+
+    // "A", "fill A", … "ending". thread: any
+    static std::string_view partName(Part part);
+
+  private:
+    std::string m_meter;
+    int m_beatsPerBar = 0;
+    double m_humanizeMs = 4.0;
+    std::string m_kit = "studio";
+    std::array<std::vector<PatternHit>, kPartCount> m_parts;
+};
+
+}  // namespace korvane
