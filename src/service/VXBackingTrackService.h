@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/DocumentStore.h"
+#include "model/GenreCatalogue.h"
+#include "platform/StorageRoots.h"
+#include "platform/TimerHandle.h"
+
+namespace korvane {
+
+class AnalyticsLog;
+class KVAudioEngine;
+class NotificationCenter;
+class RunLoop;
+class VXGenre;
+class VXStyle;
+class VXTrack;
+class VXTrackItem;
+
+// The one object through which the screens reach the model: it owns the genre catalogue, reads
+// and writes the current track, genre, style, loop markers and speed in the engine, saves, opens
+// and deletes track documents and autosaves the current track every 30 seconds. Main thread only
+// (the autosave timer fires there too), except `instance`.
+class VXBackingTrackService {
+  public:
+    static constexpr double kAutosaveIntervalSeconds = 30.0;
+
+    struct Collaborators {
+        KVAudioEngine& engine;
+        RunLoop& mainLoop;
+        StorageRoots roots;
+        NotificationCenter& notifications;
+        AnalyticsLog* analytics = nullptr;  // usage events; may be null
+        // The catalogue; read from the resources on first use when null.
+        std::unique_ptr<GenreCatalogue> catalogue = {};
+        // Debug log for unreadable documents; standard error when null.
+        std::ostream* log = nullptr;
+    };
+
+    explicit VXBackingTrackService(Collaborators collaborators);
+    VXBackingTrackService(const VXBackingTrackService&) = delete;
+    VXBackingTrackService& operator=(const VXBackingTrackService&) = delete;
+
+    // The process-wide service the application installs once at start-up; a second install is
+    // refused (false). thread: any
+    static bool install(std::unique_ptr<VXBackingTrackService> service);
+    // Null until installed. thread: any
+    static VXBackingTrackService* instance();
+
+    // ---- catalogue ----
+    const std::vector<std::unique_ptr<const VXGenre>>& genres();
+    const VXGenre* genreByName(std::string_view name);
+    const VXStyle* styleByNumber(std::int64_t number);
+    GenreCatalogue& catalogue();
+
+    // ---- current values, kept by the engine ----
+    // Restores the autosave (or makes a new track) when the engine has no track yet.
+    std::shared_ptr<VXTrack> currentTrack();
+    void setCurrentTrack(std::shared_ptr<VXTrack> track);
+    const VXGenre* currentGenre() const;
+    void setCurrentGenre(const VXGenre* genre);
+    const VXStyle* currentStyle() const;
+    void setCurrentStyle(const VXStyle* style);
+
+    // A document handed over by another application, waiting for the track editor.
+    const std::optional<std::string>& urlToLoad() const { return m_urlToLoad; }
+    void setUrlToLoad(std::optional<std::string> url) { m_urlToLoad = std::move(url); }
+
+    // Catalogue, default style, autosaved or new track, autosave timer. Runs once; later calls
+    // do nothing.
+    void initializeData();
+
+    // A normal block with these values, in no track.
+    static std::shared_ptr<VXTrackItem> trackItemWithKey(std::int32_t key, std::int32_t variation,
+                                                         std::uint32_t beats);
+
+    // ---- transport ----
+    void play();
+    void pause();
+    void stop();
+    void togglePlayback();
+    void playAtTrackItem(std::shared_ptr<VXTrackItem> item);
+    // Loop from `start` to `endBar`; an end of 0 stands for the last whole bar of the track.
+    void setStartBar(std::int64_t start, std::int64_t endBar);
+
+    // ---- documents ----
+    // The current track as document text.
+    std::string fileContentsForCurrentTrack();
+    bool fileExistsForCurrentTrack();
+    // Writes the current track to the documents folder. Only a successful write marks the track
+    // saved and posts "tracksaved"; false when the file could not be written.
+    bool saveCurrentTrack();
+    // Reads the document, then marks the current track saved and posts "trackchanged" (also
+    // when the document could not be read, which leaves the current track as it was).
+    void openTrack(const std::filesystem::path& path);
+    // Style, track, speed and loop markers from the document; false, with nothing changed, for
+    // an absent path or a document that cannot be read or is not a JSON object.
+    bool loadCurrentTrackFromPath(const std::optional<std::filesystem::path>& path);
+    // Removes the document; the current track is not affected.
+    void deleteTrack(const std::filesystem::path& path);
+    // Writes the current track to the autosave document; false when the write failed.
+    bool autosave();
+    void loadAutoSaveIfPresent();
+    // Stops and replaces the current track with one normal block of the current style.
+    void neoTrack();
+
+    const DocumentStore& documents() const { return m_documents; }
+    bool isAutosaveScheduled() const { return static_cast<bool>(m_autosaveTimer); }
+
+  private:
+    void report(const std::string& phrase);
+    std::string documentText(VXTrack& track, bool singlePrecisionSpeed) const;
+
+    KVAudioEngine& m_engine;
+    RunLoop& m_mainLoop;
+    StorageRoots m_roots;
+    NotificationCenter& m_notifications;
+    AnalyticsLog* m_analytics;
+    std::unique_ptr<GenreCatalogue> m_catalogue;
+    std::ostream* m_log;
+    DocumentStore m_documents;
+    std::optional<std::string> m_urlToLoad;
+    bool m_initialized = false;
+    TimerHandle m_autosaveTimer;
+};
+
+}  // namespace korvane

@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/EngineTestRig.h"
+#include "model/NotificationNames.h"
+#include "model/VXStyle.h"
+#include "model/VXTrack.h"
+#include "model/VXTrackItem.h"
+#include "service/VXBackingTrackService.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rig's catalogue, read again so that the service owns its own copy: a 4/4 style 301
+// (8 beats a block, 4 a bar) and a 3/4 style 302 (6 a block, 3 a bar).
+Value descriptor() {
+    return Value::parse(R"([
+      {"Name": "Test", "SubGenres": [
+        {"Name": "Test Beat", "Folder": "TestBeat", "File": "TB", "BPM": 600,
+         "TimeSignature": 0, "Initial": true, "Descriptors": ["DRUMS", "PERC"], "Cymbals": [1],
+         "Styles": [{"Number": 301, "BPM": 600, "TimeSignature": 0},
+                    {"Number": 302, "BPM": 600, "TimeSignature": 2}]}
+      ]}
+    ])");
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::uint32_t> beatsOf(const VXTrack& track) {
+    std::vector<std::uint32_t> beats;
+    for (const auto& item : track.trackItems()) beats.push_back(item->beatCount());
+    return beats;
+}
+
+// Counts what the service posts about the current track.
+struct Posted {
+    int changed = 0;
+    int saved = 0;
+};
+
+class ServiceTest : public ::testing::Test {
+  protected:
+    ServiceTest() {
+        rig.content.roots.createWritableFolders();
+        service = makeService(*rig.engine);
+    }
+
+    ~ServiceTest() override {
+        rig.engine.reset();
+        service.reset();
+        rig.notifications.removeObserver(this);
+    }
+
+    std::unique_ptr<VXBackingTrackService> makeService(KVAudioEngine& engine) {
+        auto made = std::make_unique<VXBackingTrackService>(VXBackingTrackService::Collaborators{
+            .engine = engine,
+            .mainLoop = rig.loop,
+            .roots = rig.content.roots,
+            .notifications = rig.notifications,
+            .analytics = nullptr,
+            .catalogue = std::make_unique<GenreCatalogue>(rig.content.roots, descriptor(), log),
+            .log = &log,
+        });
+        rig.notifications.removeObserver(this);
+        rig.notifications.addObserver(
+            this, kTrackChangedNotification, [this](const Notification&) { ++posted.changed; },
+            made.get());
+        rig.notifications.addObserver(
+            this, kTrackSavedNotification, [this](const Notification&) { ++posted.saved; },
+            made.get());
+        return made;
+    }
+
+    std::shared_ptr<VXTrack> loadTrack(std::uint64_t styleNumber,
+                                       const std::vector<std::uint32_t>& beats) {
+        service->setCurrentStyle(service->styleByNumber(static_cast<std::int64_t>(styleNumber)));
+        auto track = std::make_shared<VXTrack>();
+        for (std::uint32_t b : beats) track->addTrackItem(service->trackItemWithKey(1, 0, b));
+        service->setCurrentTrack(track);
+        return track;
+    }
+
+    fs::path documentsPath(const std::string& file) const {
+        return rig.content.roots.documents / file;
+    }
+
+    test::EngineRig rig;
+    std::ostringstream log;
+    Posted posted;
+    std::unique_ptr<VXBackingTrackService> service;
+};
+
+struct HandWrittenCase {
+    const char* name;
+    const char* document;
+    std::uint64_t style;
+    std::vector<std::uint32_t> beats;
+    std::int64_t loopStart;
+    std::int64_t loopEnd;
+    double speed;
+};
+
+class HandWrittenDocumentTest : public ServiceTest,
+                                public ::testing::WithParamInterface<HandWrittenCase> {};
+
+TEST_P(HandWrittenDocumentTest, OpensWithItsStyleMarkersAndSpeed) {
+    const HandWrittenCase& c = GetParam();
+    loadTrack(301, {8, 8});
+    rig.engine->setSpeedFactor(1.5);
+    const fs::path path = documentsPath("Hand.kvd");
+    writeText(path, c.document);
+
+    service->openTrack(path);
+
+    ASSERT_NE(service->currentStyle(), nullptr);
+    EXPECT_EQ(service->currentStyle()->number(), c.style);
+    const auto track = service->currentTrack();
+    EXPECT_EQ(beatsOf(*track), c.beats);
+    EXPECT_EQ(rig.engine->loopStartBarNumber(), c.loopStart);
+    EXPECT_EQ(rig.engine->loopEndBarNumber(), c.loopEnd);
+    EXPECT_EQ(rig.engine->speedFactor(), c.speed);
+    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateSaved);
+    EXPECT_EQ(posted.changed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, HandWrittenDocumentTest,
+    ::testing::Values(
+        // 24 beats of 3/4 are 8 bars; an end of 0 is the last bar.
+        HandWrittenCase{"EndZeroIsLastBar",
+                        R"({"Genre": "Other", "Style": 302, "PlaybackSpeed": 0.85,
+                            "LoopMarkerStart": 2, "LoopMarkerEnd": 0,
+                            "TrackItems": [{"BeatCount": 6}, {"BeatCount": 6},
+                                           {"BeatCount": 6}, {"BeatCount": 6}]})",
+                        302,
+                        {6, 6, 6, 6},
+                        2,
+                        8,
+                        static_cast<double>(0.85f)},
+        // Without an end marker the engine's markers for the new track stay: 0 to all bars.
+        HandWrittenCase{"MissingEndKeepsTrackMarkers",
+                        R"({"Style": 302, "PlaybackSpeed": 1.0, "LoopMarkerStart": 3,
+                            "TrackItems": [{"BeatCount": 6}, {"BeatCount": 12}]})",
+                        302,
+                        {6, 12},
+                        0,
+                        6,
+                        1.0},
+        HandWrittenCase{"BothMarkersAsWritten",
+                        R"({"Style": 301, "PlaybackSpeed": 1.25, "LoopMarkerStart": 1,
+                            "LoopMarkerEnd": 3,
+                            "TrackItems": [{"BeatCount": 8}, {"BeatCount": 8}]})",
+                        301,
+                        {8, 8},
+                        1,
+                        3,
+                        1.25},
+        // An unknown style keeps the current one; an empty track is repaired.
+        HandWrittenCase{"UnknownStyleEmptyTrack",
+                        R"({"Style": 999, "PlaybackSpeed": 0.5, "TrackItems": []})",
+                        301,
+                        {8},
+                        0,
+                        2,
+                        0.5},
+        // No speed at all is no valid speed: the recorded tempo.
+        HandWrittenCase{"NoSpeedPlaysAtRecordedTempo",
+                        R"({"Style": 301, "TrackItems": [{"BeatCount": 16}]})",
+                        301,
+                        {16},
+                        0,
+                        4,
+                        1.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnreadableCase {
+    const char* name;
+    std::optional<std::string> bytes;  // nothing: no file at all
+};
+
+class UnreadableDocumentTest : public ServiceTest,
+                               public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableDocumentTest, ChangesNothing) {
+    const auto track = loadTrack(302, {6, 6, 6, 6});
+    service->setStartBar(1, 3);
+    rig.engine->setSpeedFactor(1.25);
+    const fs::path path = documentsPath("Broken.kvd");
+    if (GetParam().bytes) writeText(path, *GetParam().bytes);
+
+    EXPECT_FALSE(service->loadCurrentTrackFromPath(path));
+    service->openTrack(path);
+
+    EXPECT_EQ(service->currentTrack(), track);
+    EXPECT_EQ(beatsOf(*track), (std::vector<std::uint32_t>{6, 6, 6, 6}));
+    EXPECT_EQ(service->currentStyle()->number(), 302u);
+    EXPECT_EQ(rig.engine->loopStartBarNumber(), 1);
+    EXPECT_EQ(rig.engine->loopEndBarNumber(), 3);
+    EXPECT_EQ(rig.engine->speedFactor(), 1.25);
+    // Opening still counts as opened.
+    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateSaved);
+    EXPECT_EQ(posted.changed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, UnreadableDocumentTest,
+                         ::testing::Values(UnreadableCase{"Missing", std::nullopt},
+                                           UnreadableCase{"Array", R"([{"Style": 301}])"},
+                                           UnreadableCase{"Number", "42"},
+                                           UnreadableCase{"NotJson", "{\"Style\": 301,"},
+                                           UnreadableCase{"NotText", "{\"Style\": \"\xff\xfe\"}"},
+                                           UnreadableCase{"Empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServiceTest, AbsentPathChangesNothing) {
+    const auto track = loadTrack(301, {8});
+    EXPECT_FALSE(service->loadCurrentTrackFromPath(std::nullopt));
+    EXPECT_EQ(service->currentTrack(), track);
+}
+
+TEST_F(ServiceTest, SaveAndOpenRoundTrip) {
+    const auto track = loadTrack(302, {6, 12, 6});
+    track->setTrackName("Song?/1");
+    track->setTrackAuthor("Me");
+    service->setStartBar(1, 0);
+    rig.engine->setSpeedFactor(0.85);
+    EXPECT_FALSE(service->fileExistsForCurrentTrack());
+
+    ASSERT_TRUE(service->saveCurrentTrack());
+    EXPECT_TRUE(fs::is_regular_file(documentsPath("Song1-Me.kvd")));
+    EXPECT_TRUE(service->fileExistsForCurrentTrack());
+    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateSaved);
+    EXPECT_EQ(posted.saved, 1);
+    // A saved document holds the speed as a double.
+    const Value saved = Value::parse(readText(documentsPath("Song1-Me.kvd")));
+    EXPECT_EQ(saved["PlaybackSpeed"].get<double>(), 0.85);
+    EXPECT_EQ(saved["Genre"], "Test Beat");
+
+    // Saving again replaces the file; another name makes a second one.
+    track->setTrackName("Other");
+    ASSERT_TRUE(service->saveCurrentTrack());
+    EXPECT_TRUE(fs::is_regular_file(documentsPath("Song1-Me.kvd")));
+    EXPECT_TRUE(fs::is_regular_file(documentsPath("Other-Me.kvd")));
+
+    // Open into a different state.
+    loadTrack(301, {8});
+    rig.engine->setSpeedFactor(1.0);
+    service->openTrack(documentsPath("Song1-Me.kvd"));
+    const auto opened = service->currentTrack();
+    EXPECT_NE(opened, track);
+    EXPECT_EQ(opened->trackName(), "Song?/1");
+    EXPECT_EQ(opened->trackAuthor(), "Me");
+    EXPECT_EQ(beatsOf(*opened), (std::vector<std::uint32_t>{6, 12, 6}));
+    EXPECT_EQ(service->currentStyle()->number(), 302u);
+    EXPECT_EQ(rig.engine->loopStartBarNumber(), 1);
+    EXPECT_EQ(rig.engine->loopEndBarNumber(), 8);
+    EXPECT_EQ(rig.engine->speedFactor(), static_cast<double>(0.85f));
+
+    service->deleteTrack(documentsPath("Song1-Me.kvd"));
+    EXPECT_FALSE(fs::exists(documentsPath("Song1-Me.kvd")));
+    EXPECT_EQ(service->currentTrack(), opened);
+    service->deleteTrack(documentsPath("Song1-Me.kvd"));  // missing: nothing happens
+}
+
+TEST_F(ServiceTest, FailedSaveIsNotReportedAsSaved) {
+    const auto track = loadTrack(301, {8});
+    track->setTrackName("Song");
+    track->setTrackState(VXTrack::kTrackStateModified);
+    // A file where the documents folder should be: nothing can be written there.
+    fs::remove_all(rig.content.roots.documents);
+    writeText(rig.content.roots.documents, "in the way");
+
+    EXPECT_FALSE(service->saveCurrentTrack());
+    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateModified);
+    EXPECT_EQ(posted.saved, 0);
+}
+
+TEST_F(ServiceTest, FirstStartMakesNewTrackAndAutosavesEveryThirtySeconds) {
+    service->initializeData();
+    const auto track = service->currentTrack();
+    EXPECT_EQ(service->currentStyle()->number(), 301u);
+    EXPECT_EQ(beatsOf(*track), (std::vector<std::uint32_t>{8}));
+    EXPECT_EQ(track->trackItems().front()->blockType(), 0);
+    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateModified);
+    EXPECT_EQ(rig.engine->speedFactor(), 1.0);
+    EXPECT_EQ(posted.changed, 1);
+
+    const fs::path autosave = service->documents().autosavePath();
+    rig.loop.advance(29.9);
+    EXPECT_FALSE(fs::exists(autosave));
+    rig.loop.advance(0.1);
+    ASSERT_TRUE(fs::exists(autosave));
+    const Value first = Value::parse(readText(autosave));
+    for (const char* key : {"TrackItems", "TrackComments", "TrackMixer", "Genre", "Style",
+                            "LoopMarkerStart", "LoopMarkerEnd", "PlaybackSpeed"}) {
+        EXPECT_TRUE(first.contains(key)) << key;
+    }
+    EXPECT_FALSE(first.contains("TrackName"));
+    EXPECT_FALSE(first.contains("TrackAuthor"));
+
+    // The next tick writes what the track is by then; the speed as a 32-bit float.
+    service->setCurrentStyle(service->styleByNumber(302));
+    rig.engine->setSpeedFactor(0.85);
+    rig.loop.advance(29.9);
+    EXPECT_EQ(Value::parse(readText(autosave))["Style"], 301);
+    rig.loop.advance(0.1);
+    const Value second = Value::parse(readText(autosave));
+    EXPECT_EQ(second["Style"], 302);
+    EXPECT_EQ(second["PlaybackSpeed"].get<double>(), static_cast<double>(0.85f));
+    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateModified);
+    EXPECT_EQ(posted.changed, 1);
+
+    // A restart restores it: its style replaces the default, and it counts as unsaved.
+    auto engine = rig.makeEngine();
+    auto restarted = makeService(*engine);
+    restarted->initializeData();
+    EXPECT_EQ(restarted->currentStyle()->number(), 302u);
+    EXPECT_EQ(beatsOf(*restarted->currentTrack()), (std::vector<std::uint32_t>{8}));
+    EXPECT_EQ(restarted->currentTrack()->trackState(), VXTrack::kTrackStateModified);
+    EXPECT_EQ(engine->speedFactor(), static_cast<double>(0.85f));
+    EXPECT_EQ(posted.changed, 2);
+    restarted.reset();
+    engine.reset();
+}
+
+TEST_F(ServiceTest, UnreadableAutosaveAtStartGivesNewTrack) {
+    writeText(service->documents().autosavePath(), "{ torn");
+    service->initializeData();
+    ASSERT_NE(service->currentTrack(), nullptr);
+    EXPECT_EQ(beatsOf(*service->currentTrack()), (std::vector<std::uint32_t>{8}));
+    EXPECT_EQ(service->currentTrack()->trackState(), VXTrack::kTrackStateModified);
+}
+
+struct LoopCase {
+    std::uint64_t style;
+    std::vector<std::uint32_t> beats;
+    std::int64_t start;
+    std::int64_t end;
+    std::int64_t expectedEnd;
+};
+
+class SetStartBarTest : public ServiceTest, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(SetStartBarTest, EndZeroMeansLastWholeBar) {
+    const LoopCase& c = GetParam();
+    loadTrack(c.style, c.beats);
+    service->setStartBar(c.start, c.end);
+    EXPECT_EQ(rig.engine->loopStartBarNumber(), c.start);
+    EXPECT_EQ(rig.engine->loopEndBarNumber(), c.expectedEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loop, SetStartBarTest,
+                         ::testing::Values(LoopCase{301, {8, 8, 8, 8}, 1, 0, 8},
+                                           LoopCase{301, {8, 8, 8, 8}, 2, 5, 5},
+                                           LoopCase{302, {6, 6, 6, 6}, 0, 0, 8},
+                                           // Parts of a bar do not count.
+                                           LoopCase{301, {8, 2}, 0, 0, 2},
+                                           LoopCase{301, {2}, 0, 0, 0}));
+
+TEST_F(ServiceTest, TogglePlaybackPlaysThenPausesAndNewTrackStops) {
+    loadTrack(301, {8, 8});
+    service->togglePlayback();
+    rig.render(test::EngineRig::kStartFrame + 4410);
+    EXPECT_TRUE(rig.engine->isPlaying());
+    service->togglePlayback();
+    EXPECT_EQ(rig.engine->status(), KVAudioEngine::kStatusPaused);
+
+    service->togglePlayback();
+    rig.render(4410);
+    EXPECT_TRUE(rig.engine->isPlaying());
+    service->neoTrack();
+    EXPECT_EQ(rig.engine->status(), KVAudioEngine::kStatusStopped);
+    EXPECT_EQ(posted.changed, 1);
+}
+
+TEST(ServiceInstanceTest, InstallsOnce) {
+    test::EngineRig rig;
+    auto make = [&] {
+        return std::make_unique<VXBackingTrackService>(VXBackingTrackService::Collaborators{
+            .engine = *rig.engine,
+            .mainLoop = rig.loop,
+            .roots = rig.content.roots,
+            .notifications = rig.notifications,
+        });
+    };
+    // The installed service outlives this rig; nothing uses it afterwards.
+    EXPECT_EQ(VXBackingTrackService::instance(), nullptr);
+    auto first = make();
+    VXBackingTrackService* installed = first.get();
+    EXPECT_TRUE(VXBackingTrackService::install(std::move(first)));
+    EXPECT_FALSE(VXBackingTrackService::install(make()));
+    EXPECT_EQ(VXBackingTrackService::instance(), installed);
+}
+
+}  // namespace
+}  // namespace korvane
