@@ -75,7 +75,8 @@ class KVAudioEngine final : public MetronomeState {
     KVAudioEngine(const KVAudioEngine&) = delete;
     KVAudioEngine& operator=(const KVAudioEngine&) = delete;
 
-    // The process-wide engine that the application installs at start-up. thread: main
+    // The process-wide engine that the application installs at start-up; installing null
+    // before the main loop goes away ends it in order. thread: main
     static void install(std::unique_ptr<KVAudioEngine> engine);
     static KVAudioEngine* instance();
 
