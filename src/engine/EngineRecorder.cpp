@@ -1,0 +1,176 @@
+#include "engine/EngineRecorder.h"
+
+#include <system_error>
+
+#include "engine/KVAudioEngine.h"
+#include "engine/SilenceTrimmer.h"
+#include "model/NotificationNames.h"
+#include "model/VXTrack.h"
+#include "platform/AnalyticsLog.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/TextUtils.h"
+#include "platform/audio/AudioBuffer.h"
+
+namespace korvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileStem(const VXTrack& track) {
+    return sanitizeFileNameString(track.trackName().value_or("")) + "-" +
+           sanitizeFileNameString(track.trackAuthor().value_or(""));
+}
+
+}  // namespace
+
+EngineRecorder::EngineRecorder(Collaborators c)
+    : m_engine(c.engine),
+      m_mainLoop(c.mainLoop),
+      m_notifications(c.notifications),
+      m_tempFolder(std::move(c.tempFolder)),
+      m_analytics(c.analytics),
+      m_self(std::make_shared<EngineRecorder*>(this)) {
+    // Pausing and every stop end a recording.
+    m_notifications.addObserver(
+        this, kPlaybackStoppedNotification,
+        [this](const Notification&) {
+            if (isRecording()) setIsRecording(false);
+        },
+        &m_engine);
+}
+
+EngineRecorder::~EngineRecorder() {
+    m_notifications.removeObserver(this);
+    m_self.reset();
+    closeCapture();
+}
+
+fs::path EngineRecorder::recordedFilePathForTrack(const fs::path& tempFolder,
+                                                  const VXTrack& track) {
+    return tempFolder / (fileStem(track) + ".wav");
+}
+
+fs::path EngineRecorder::recordedFilePathForTrack(const VXTrack& track) const {
+    return recordedFilePathForTrack(m_tempFolder, track);
+}
+
+fs::path EngineRecorder::recordedFilePath(bool working) const {
+    const fs::path& override = working ? m_workingOverride : m_finishedOverride;
+    if (!override.empty()) return override;
+    const std::shared_ptr<VXTrack> track = m_engine.currentTrack();
+    const std::string stem = track ? fileStem(*track) : std::string("-");
+    return m_tempFolder / (stem + (working ? "-TEMP" : "") + ".wav");
+}
+
+void EngineRecorder::setFilePaths(fs::path working, fs::path finished) {
+    m_workingOverride = std::move(working);
+    m_finishedOverride = std::move(finished);
+}
+
+void EngineRecorder::setFinishedHandler(std::function<void(bool)> handler) {
+    m_finishedHandler = std::move(handler);
+}
+
+void EngineRecorder::setIsRecording(bool recording) {
+    m_isRecording.store(recording, std::memory_order_release);
+    if (recording) {
+        startRecording();
+        return;
+    }
+    if (hasRecorded()) {
+        processRecording(m_workingPath);
+    } else if (!m_engine.isPlaying()) {
+        closeCapture();
+        // Nothing was captured: leave no empty working file behind.
+        std::error_code ignored;
+        fs::remove(m_workingPath, ignored);
+        m_notifications.post(kTrackRecordingCancelledNotification, &m_engine);
+    }
+    m_hasRecorded.store(false, std::memory_order_release);
+}
+
+void EngineRecorder::startRecording() {
+    closeCapture();
+    const fs::path working = recordedFilePath(true);
+    std::error_code ignored;
+    fs::create_directories(working.parent_path(), ignored);
+    fs::remove(working, ignored);
+    {
+        std::lock_guard lock(m_writerMutex);
+        m_workingPath = working;
+        m_writer = WavFileWriter::create(working);  // a failure leaves nothing to write to
+    }
+    m_hasRecorded.store(false, std::memory_order_release);
+    m_finishing.store(false, std::memory_order_release);
+    m_disarmRequested.store(false, std::memory_order_release);
+    m_engine.graph().timePitch().installTap(
+        [this](const AudioBuffer& buffer, AudioTime) { capture(buffer); });
+}
+
+void EngineRecorder::capture(const AudioBuffer& buffer) {
+    if (m_engine.isPreviewMode()) return;
+    const bool playing = m_engine.isPlaying();
+    if (!playing && !hasRecorded()) return;
+    {
+        std::lock_guard lock(m_writerMutex);
+        if (m_writer) m_writer->write(buffer);  // a write error is ignored
+    }
+    const std::int64_t last = buffer.frameLength() - 1;
+    const bool done = !isRecording() && last >= 0 && buffer.channel(0)[last] == 0.0f &&
+                      buffer.channel(buffer.channelCount() > 1 ? 1 : 0)[last] == 0.0f;
+    m_hasRecorded.store(true, std::memory_order_release);
+    if (done) {
+        processRecording(m_workingPath);
+    } else if (!playing && isRecording() && !m_disarmRequested.exchange(true)) {
+        // Stopped without a notice (a quiet stop): the recording still ends with playback.
+        std::weak_ptr<EngineRecorder*> weak = m_self;
+        m_mainLoop.async([weak] {
+            if (auto self = weak.lock(); self && (*self)->isRecording())
+                (*self)->setIsRecording(false);
+        });
+    }
+}
+
+void EngineRecorder::closeCapture() {
+    m_engine.graph().timePitch().removeTap();  // no capture call runs after this
+    std::lock_guard lock(m_writerMutex);
+    if (m_writer) m_writer->close();
+    m_writer.reset();
+}
+
+void EngineRecorder::processRecording(const fs::path& workingPath) {
+    // The tap and a disarm can both see the end; finish once.
+    if (m_finishing.exchange(true)) return;
+    std::weak_ptr<EngineRecorder*> weak = m_self;
+    m_mainLoop.async([weak, workingPath] {
+        auto self = weak.lock();
+        if (!self) return;
+        EngineRecorder& recorder = **self;
+        if (recorder.m_analytics != nullptr) recorder.m_analytics->event("Completed Recording");
+        recorder.closeCapture();
+        recorder.m_mainLoop.after(kStepSeconds, [weak, workingPath] {
+            auto self = weak.lock();
+            if (!self) return;
+            (*self)->clipFileWithOriginalFileLocation(workingPath);
+            (*self)->m_mainLoop.after(kStepSeconds, [weak] {
+                if (auto self = weak.lock()) (*self)->finish((*self)->m_lastWritten);
+            });
+        });
+    });
+}
+
+void EngineRecorder::clipFileWithOriginalFileLocation(const fs::path& workingPath) {
+    m_lastWritten = SilenceTrimmer::clipFile(workingPath, recordedFilePath(false));
+}
+
+void EngineRecorder::finish(bool written) {
+    if (m_finishedHandler) {
+        m_finishedHandler(written);
+    } else if (!m_engine.isRendering() && !m_engine.isPreviewMode()) {
+        m_notifications.post(kTrackRecordingCompleteNotification, &m_engine);
+    }
+}
+
+}  // namespace korvane

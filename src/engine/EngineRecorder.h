@@ -1,0 +1,101 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/audio/WavFileWriter.h"
+
+namespace korvane {
+
+class AnalyticsLog;
+class AudioBuffer;
+class KVAudioEngine;
+class NotificationCenter;
+class RunLoop;
+class VXTrack;
+
+// Records what an engine plays, as it leaves the time-pitch effect, into a working WAV in the
+// temporary folder; when the recording ends it trims the silence at both ends into the finished
+// file named after the track, and announces it. Armed and disarmed on the main thread; the
+// capture runs where the graph delivers its tap (a pump thread, or the offline renderer's).
+class EngineRecorder {
+  public:
+    static constexpr double kStepSeconds = 0.25;
+
+    struct Collaborators {
+        KVAudioEngine& engine;
+        RunLoop& mainLoop;
+        NotificationCenter& notifications;
+        std::filesystem::path tempFolder;
+        AnalyticsLog* analytics = nullptr;
+    };
+
+    explicit EngineRecorder(Collaborators collaborators);
+    ~EngineRecorder();
+    EngineRecorder(const EngineRecorder&) = delete;
+    EngineRecorder& operator=(const EngineRecorder&) = delete;
+
+    // Arms (and opens the capture) or ends a recording. thread: main
+    void setIsRecording(bool recording);
+    // thread: any
+    bool isRecording() const { return m_isRecording.load(std::memory_order_acquire); }
+    bool hasRecorded() const { return m_hasRecorded.load(std::memory_order_acquire); }
+
+    // Opens the working file and installs the capture tap. thread: main
+    void startRecording();
+    // Finishes the capture of `workingPath`: tap off, trim, announce, in main-queue steps.
+    // Only the first call per capture does anything. thread: any
+    void processRecording(const std::filesystem::path& workingPath);
+    // Writes the trimmed finished file and deletes the working one. thread: main
+    void clipFileWithOriginalFileLocation(const std::filesystem::path& workingPath);
+
+    // The current track's working ("-TEMP") or finished file. thread: main
+    std::filesystem::path recordedFilePath(bool working) const;
+    // Any track's finished file. thread: any
+    std::filesystem::path recordedFilePathForTrack(const VXTrack& track) const;
+    static std::filesystem::path recordedFilePathForTrack(const std::filesystem::path& tempFolder,
+                                                          const VXTrack& track);
+
+    // Writes to these instead of the files named after the track (a rendering straight to an
+    // output file). Empty paths go back to the names. thread: main
+    void setFilePaths(std::filesystem::path working, std::filesystem::path finished);
+    // Called at the end of the finishing steps instead of posting the completion notice; told
+    // whether a finished file was written. thread: main
+    void setFinishedHandler(std::function<void(bool written)> handler);
+
+  private:
+    void capture(const AudioBuffer& buffer);
+    void closeCapture();
+    void finish(bool written);
+
+    KVAudioEngine& m_engine;
+    RunLoop& m_mainLoop;
+    NotificationCenter& m_notifications;
+    std::filesystem::path m_tempFolder;
+    AnalyticsLog* m_analytics;
+
+    std::atomic<bool> m_isRecording{false};
+    std::atomic<bool> m_hasRecorded{false};
+    std::atomic<bool> m_finishing{false};
+    std::atomic<bool> m_disarmRequested{false};
+
+    // The working file, written by the capture and closed on the main thread.
+    std::mutex m_writerMutex;
+    std::optional<WavFileWriter> m_writer;
+    std::filesystem::path m_workingPath;  // set before the tap is installed
+
+    // Main thread only.
+    std::filesystem::path m_workingOverride;
+    std::filesystem::path m_finishedOverride;
+    std::function<void(bool)> m_finishedHandler;
+    bool m_lastWritten = false;
+
+    // Tasks handed to the main queue hold this weakly, so none runs after the recorder is gone.
+    std::shared_ptr<EngineRecorder*> m_self;
+};
+
+}  // namespace korvane

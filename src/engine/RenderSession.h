@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/EngineRecorder.h"
+#include "engine/KVAudioEngine.h"
+#include "platform/NotificationCenter.h"
+#include "platform/VirtualTimeRunLoop.h"
+
+namespace korvane {
+
+class ContentLayout;
+class DecodedFileCache;
+class VXStyle;
+class VXTrack;
+
+// One rendering of a track: an engine of its own on the offline back end, driven by its own
+// virtual-time loop, plays the track once from start to end while a recorder captures it. It
+// runs as fast as the CPU allows and gives the file a real-time recording would. Build it on the
+// main thread; `run` may then go on any one thread, which becomes the session's main thread.
+class RenderSession {
+  public:
+    struct Job {
+        std::shared_ptr<VXTrack> track;  // the session's own; nobody else may change it
+        const VXStyle* style = nullptr;
+        bool blockLevelMixing = true;
+        double speedFactor = 1.0;
+        int countIn = 0;
+        bool metronomeMute = true;
+        bool cymbalMute = false;
+        std::filesystem::path tempFolder;
+        // When set, the finished file goes here (and the working file beside it) instead of
+        // the temporary folder under the track's name.
+        std::filesystem::path outputPath;
+        int chunkFrames = 512;
+    };
+    struct Outcome {
+        bool rendered = false;  // a finished file was written
+        std::filesystem::path file;
+        bool cancelled = false;
+    };
+    // Told the share of the track played, 0 to 1 (single precision as the overlay takes it).
+    using Progress = std::function<void(float)>;
+
+    // thread: main
+    RenderSession(const ContentLayout& layout, DecodedFileCache* files, Job job);
+    ~RenderSession();
+    RenderSession(const RenderSession&) = delete;
+    RenderSession& operator=(const RenderSession&) = delete;
+
+    // Plays the track through and finishes the recording. A set `cancel` ends it early without
+    // a finished file. thread: any (one thread per session)
+    Outcome run(const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr);
+
+    KVAudioEngine& engine() { return *m_engine; }
+
+  private:
+    Job m_job;
+    VirtualTimeRunLoop m_loop;
+    NotificationCenter m_notifications;
+    std::unique_ptr<KVAudioEngine> m_engine;
+    std::unique_ptr<EngineRecorder> m_recorder;
+};
+
+}  // namespace korvane

@@ -1,0 +1,82 @@
+#include "engine/SilenceTrimmer.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "platform/audio/AudioBuffer.h"
+#include "platform/audio/WavFileReader.h"
+#include "platform/audio/WavFileWriter.h"
+
+namespace korvane {
+
+namespace fs = std::filesystem;
+
+void SilenceTrimmer::scan(const float* left, const float* right, std::int64_t frames) {
+    for (std::int64_t i = 0; i < frames; ++i) {
+        // Summed in double precision, as the threshold is meant.
+        const double level = std::fabs(static_cast<double>(left[i])) +
+                             (right != nullptr ? std::fabs(static_cast<double>(right[i])) : 0.0);
+        if (level >= kThreshold) {
+            if (!m_first) m_first = m_scanned + i;
+            m_last = m_scanned + i;
+        }
+    }
+    m_scanned += frames;
+}
+
+std::optional<SilenceTrimmer::Range> SilenceTrimmer::loudRange() const {
+    if (!m_first) return std::nullopt;
+    return Range{*m_first, m_last - *m_first + 1};
+}
+
+bool SilenceTrimmer::clipFile(const fs::path& working, const fs::path& finished) {
+    std::error_code ignored;
+    std::optional<WavFileReader> reader = WavFileReader::open(working);
+    if (!reader || reader->length() <= 0) return false;
+
+    const int channels = reader->channelCount();
+    AudioBuffer piece(channels, kPieceFrames);
+    SilenceTrimmer trimmer;
+    while (reader->position() < reader->length()) {
+        if (!reader->read(piece, kPieceFrames) || piece.frameLength() == 0) break;
+        trimmer.scan(piece.channel(0), channels > 1 ? piece.channel(1) : nullptr,
+                     piece.frameLength());
+    }
+    const std::int64_t length = reader->length();
+    const std::optional<Range> loud = trimmer.loudRange();
+
+    fs::remove(finished, ignored);
+    if (!loud) {
+        // All silence: nothing worth keeping, and never a negative-length copy.
+        reader.reset();
+        fs::remove(working, ignored);
+        return false;
+    }
+    if (loud->start == 0 && loud->frames == length && channels == 2) {
+        // Nothing to trim: the working file already is the finished one.
+        reader.reset();
+        fs::rename(working, finished, ignored);
+        if (!ignored) return true;
+        reader = WavFileReader::open(working);  // another file system: copy instead
+    }
+
+    bool written = false;
+    if (reader && reader->seek(loud->start)) {
+        if (std::optional<WavFileWriter> writer = WavFileWriter::create(finished)) {
+            std::int64_t left = loud->frames;
+            written = true;
+            while (left > 0 && written) {
+                const std::int64_t count = std::min(left, kPieceFrames);
+                written = reader->read(piece, count) && piece.frameLength() == count &&
+                          writer->write(piece);
+                left -= count;
+            }
+            written = writer->close() && written;
+        }
+    }
+    reader.reset();
+    fs::remove(working, ignored);
+    return written;
+}
+
+}  // namespace korvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace korvane {
+
+// Finds the loud part of a capture: from the first to the last frame whose two channels' absolute
+// values add up to at least the threshold. Frames are fed in order, in pieces of any size, so a
+// long recording is scanned without holding it whole.
+class SilenceTrimmer {
+  public:
+    static constexpr double kThreshold = 0.02;
+    // Frames read from a file per piece.
+    static constexpr std::int64_t kPieceFrames = 65536;
+
+    struct Range {
+        std::int64_t start = 0;
+        std::int64_t frames = 0;
+        bool operator==(const Range&) const = default;
+    };
+
+    // Feeds the next `frames` frames; a null `right` counts as silence. thread: any
+    void scan(const float* left, const float* right, std::int64_t frames);
+    // The loud frames so far; nothing while every frame is below the threshold. thread: any
+    std::optional<Range> loudRange() const;
+    std::int64_t framesScanned() const { return m_scanned; }  // thread: any
+
+    // Writes the loud frames of the WAV at `working` to a new WAV at `finished` (replacing any
+    // file there) and deletes `working`. A capture without a loud frame gives no finished file.
+    // Nothing happens when `working` is missing or holds no frame. True when `finished` was
+    // written. thread: any
+    static bool clipFile(const std::filesystem::path& working,
+                         const std::filesystem::path& finished);
+
+  private:
+    std::int64_t m_scanned = 0;
+    std::optional<std::int64_t> m_first;
+    std::int64_t m_last = 0;
+};
+
+}  // namespace korvane

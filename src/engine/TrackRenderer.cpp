@@ -1,0 +1,91 @@
+#include "engine/TrackRenderer.h"
+
+#include "engine/EngineRecorder.h"
+#include "engine/KVAudioEngine.h"
+#include "engine/RenderSession.h"
+#include "model/NotificationNames.h"
+#include "model/VXTrack.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+
+namespace korvane {
+
+namespace fs = std::filesystem;
+
+TrackRenderer::TrackRenderer(Collaborators c)
+    : m_engine(c.engine),
+      m_mainLoop(c.mainLoop),
+      m_notifications(c.notifications),
+      m_layout(c.layout),
+      m_tempFolder(std::move(c.tempFolder)),
+      m_files(c.files),
+      m_self(std::make_shared<TrackRenderer*>(this)) {}
+
+TrackRenderer::~TrackRenderer() {
+    m_self.reset();
+    m_cancel.store(true, std::memory_order_release);
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void TrackRenderer::setProgressHandler(std::function<void(float)> handler) {
+    m_progressHandler = std::move(handler);
+}
+
+fs::path TrackRenderer::recordedFilePathForTrack(const VXTrack& track) const {
+    return EngineRecorder::recordedFilePathForTrack(m_tempFolder, track);
+}
+
+bool TrackRenderer::renderTrack(VXTrack& track, const VXStyle* style, bool withBlockLevelMixing,
+                                double speedFactor) {
+    if (isRendering() || style == nullptr) return false;
+    if (m_worker.joinable()) m_worker.join();  // the last one has ended; its thread is done
+    m_engine.stop(false, false);
+
+    RenderSession::Job job;
+    // A copy: the editor may change its track while the worker reads this one.
+    job.track = std::make_shared<VXTrack>(track.asDictionary());
+    job.style = style;
+    job.blockLevelMixing = withBlockLevelMixing;
+    job.speedFactor = speedFactor;
+    job.countIn = m_engine.countIn();
+    // The user's metronome choice carries over while the style stays the same.
+    job.metronomeMute = m_engine.currentStyle() == style ? m_engine.isMetronomeMute() : true;
+    job.cymbalMute = m_engine.isCymbalMute();
+    job.tempFolder = m_tempFolder;
+    m_session = std::make_unique<RenderSession>(m_layout, m_files, std::move(job));
+
+    m_isRendering.store(true, std::memory_order_release);
+    m_progress.store(0.0f, std::memory_order_relaxed);
+    m_cancel.store(false, std::memory_order_release);
+    m_renderedFile.reset();
+
+    std::weak_ptr<TrackRenderer*> weak = m_self;
+    RenderSession* session = m_session.get();
+    m_worker = std::thread([this, weak, session] {
+        const RenderSession::Outcome outcome = session->run(
+            [this, weak](float share) {
+                m_progress.store(share, std::memory_order_relaxed);
+                m_mainLoop.async([weak, share] {
+                    if (auto self = weak.lock(); self && (*self)->m_progressHandler)
+                        (*self)->m_progressHandler(share);
+                });
+            },
+            &m_cancel);
+        std::optional<fs::path> file;
+        if (outcome.rendered) file = outcome.file;
+        m_mainLoop.async([weak, file] {
+            if (auto self = weak.lock()) (*self)->renderingDidComplete(file);
+        });
+    });
+    return true;
+}
+
+void TrackRenderer::renderingDidComplete(std::optional<fs::path> file) {
+    if (m_worker.joinable()) m_worker.join();
+    m_session.reset();
+    m_renderedFile = std::move(file);
+    m_isRendering.store(false, std::memory_order_release);
+    m_notifications.post(kRenderingFinishedNotification, &m_engine);
+}
+
+}  // namespace korvane

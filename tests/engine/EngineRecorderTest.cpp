@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "EngineTestRig.h"
+#include "engine/BlockFades.h"
+#include "engine/EngineRecorder.h"
+#include "engine/SilenceTrimmer.h"
+#include "model/NotificationNames.h"
+#include "platform/audio/WavFileReader.h"
+
+namespace korvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A recorder on the rig's engine, and the notices it posts.
+class EngineRecorderTest : public ::testing::Test {
+  protected:
+    EngineRecorderTest() {
+        for (const char* name :
+             {kTrackRecordingCompleteNotification, kTrackRecordingCancelledNotification}) {
+            rig.notifications.addObserver(
+                this, name, [this](const Notification& n) { notices.push_back(n.name); },
+                rig.engine.get());
+        }
+    }
+    ~EngineRecorderTest() override { rig.notifications.removeObserver(this); }
+
+    std::shared_ptr<VXTrack> namedTrack(const std::vector<EngineRig::Block>& blocks) {
+        auto track = rig.makeTrack(blocks);
+        track->setTrackName("My/Song");
+        track->setTrackAuthor("A?B");
+        return track;
+    }
+
+    EngineRig rig;
+    EngineRecorder recorder{{*rig.engine, rig.loop, rig.notifications, rig.content.roots.temp}};
+    std::vector<std::string> notices;
+};
+
+TEST_F(EngineRecorderTest, FileNamesComeFromTheCleanedNameAndAuthor) {
+    rig.load(namedTrack({{8}}));
+    const fs::path temp = rig.content.roots.temp;
+    EXPECT_EQ(recorder.recordedFilePath(true), temp / "My_Song-A_B-TEMP.wav");
+    EXPECT_EQ(recorder.recordedFilePath(false), temp / "My_Song-A_B.wav");
+    EXPECT_EQ(recorder.recordedFilePathForTrack(*rig.engine->currentTrack()),
+              temp / "My_Song-A_B.wav");
+
+    VXTrack other;
+    other.setTrackName("a\\b%c*d|e\"f<g>h");
+    other.setTrackAuthor("");
+    EXPECT_EQ(recorder.recordedFilePathForTrack(other), temp / "a_b_c_d_e_f_g_h-.wav");
+}
+
+TEST_F(EngineRecorderTest, RecordingAWholeTrackKeepsItsBlocksWithoutTheSilenceAround) {
+    // Blocks of 8, 4 and 8 beats: the capture starts with the graph's start delay and ends with
+    // the stop delay in silence, both trimmed away.
+    rig.load(namedTrack({{8, 0}, {4, 1}, {8, 2}}));
+    rig.engine->setLoopStartBarNumber(-1);
+    rig.engine->setLoopEndBarNumber(-1);
+    recorder.setIsRecording(true);
+    EXPECT_TRUE(fs::exists(recorder.recordedFilePath(true)));
+    rig.engine->play();
+    rig.render(44100 * 4);
+
+    EXPECT_FALSE(rig.engine->isPlaying());
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(notices, std::vector<std::string>{kTrackRecordingCompleteNotification});
+    EXPECT_FALSE(fs::exists(recorder.recordedFilePath(true)));
+    auto finished = WavFileReader::readAll(recorder.recordedFilePath(false));
+    ASSERT_TRUE(finished);
+    // The file is exactly the loud part of what was played: the 20 beats from the first
+    // block's start, less the quiet ends of the first fade-in and the last fade-out.
+    SilenceTrimmer heard;
+    heard.scan(rig.output.channel(0), rig.output.channel(1), rig.rendered());
+    const auto loud = heard.loudRange();
+    ASSERT_TRUE(loud);
+    EXPECT_GE(loud->start, EngineRig::kStartFrame);
+    EXPECT_LT(loud->start, EngineRig::kStartFrame + kBlockFadeFrames);
+    EXPECT_GT(loud->start + loud->frames,
+              EngineRig::kStartFrame + 20 * EngineContent::kFramesPerBeat - kBlockFadeFrames);
+    // 16-bit samples can move a fade's edge across the threshold by one frame.
+    EXPECT_NEAR(static_cast<double>(finished->frameLength()), static_cast<double>(loud->frames),
+                2.0);
+    std::int64_t start = loud->start;
+    for (const std::int64_t shift : {-1, 1}) {
+        if (std::fabs(finished->channel(0)[0] - rig.at(loud->start + shift)) <
+            std::fabs(finished->channel(0)[0] - rig.at(start)))
+            start = loud->start + shift;
+    }
+    EXPECT_LE(std::abs(start - loud->start), 1);
+    for (std::int64_t i = 0; i < finished->frameLength(); ++i) {
+        ASSERT_NEAR(finished->channel(0)[i], rig.at(start + i), 1.0 / 32768) << "frame " << i;
+    }
+}
+
+TEST_F(EngineRecorderTest, ArmingThenStoppingWithoutPlayingIsCancelled) {
+    rig.load(namedTrack({{8}}));
+    recorder.setIsRecording(true);
+    rig.render(4410);
+    rig.engine->stop(false, false);
+    rig.render(44100);
+
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(notices, std::vector<std::string>{kTrackRecordingCancelledNotification});
+    EXPECT_FALSE(fs::exists(recorder.recordedFilePath(true)));
+    EXPECT_FALSE(fs::exists(recorder.recordedFilePath(false)));
+}
+
+TEST_F(EngineRecorderTest, PausingEndsTheRecordingWithWhatWasPlayed) {
+    rig.load(namedTrack({{8, 0}, {8, 1}}));
+    recorder.setIsRecording(true);
+    rig.engine->play();
+    const std::int64_t played = 3 * EngineContent::kFramesPerBeat;
+    rig.render(EngineRig::kStartFrame + played);
+    rig.engine->pause();
+    rig.render(44100);
+
+    EXPECT_EQ(notices, std::vector<std::string>{kTrackRecordingCompleteNotification});
+    auto finished = WavFileReader::readAll(recorder.recordedFilePath(false));
+    ASSERT_TRUE(finished);
+    // The capture goes in whole 512-frame buffers, so the file ends within one of the pause.
+    EXPECT_NEAR(static_cast<double>(finished->frameLength()), static_cast<double>(played), 512);
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "EngineTestRig.h"
+#include "engine/BlockFades.h"
+#include "engine/RenderSession.h"
+#include "engine/TrackRenderer.h"
+#include "model/NotificationNames.h"
+#include "model/VXStyle.h"
+#include "platform/audio/WavFileReader.h"
+
+namespace korvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kBeat = EngineContent::kFramesPerBeat;
+
+struct FrameCase {
+    const char* name;
+    std::vector<EngineRig::Block> blocks;
+    int countIn;
+    double speed;
+    std::int64_t expectedFrames;
+    std::int64_t tolerance;  // the stretcher's edges at another speed
+};
+
+// The rendered file holds every block (and the count-in, which is loud too), nothing else: at
+// most the quiet part of the first fade-in and the last fade-out is trimmed with the silence.
+void expectTrackLength(std::int64_t frames, std::int64_t expected, std::int64_t tolerance = 0) {
+    EXPECT_LE(frames, expected + tolerance);
+    EXPECT_GE(frames, expected - 2 * kBlockFadeFrames - tolerance);
+}
+
+std::vector<FrameCase> frameCases() {
+    return {
+        {"twoBlocks", {{8, 0}, {8, 1}}, 0, 1.0, 16 * kBeat, 0},
+        {"blocksOfMixedLengths", {{8, 0}, {4, 2}, {6, 1}, {8, 3}}, 0, 1.0, 26 * kBeat, 0},
+        {"oneBarCountIn", {{8, 0}, {8, 1}}, 1, 1.0, (4 + 16) * kBeat, 0},
+        {"twoBarCountIn", {{8, 0}}, 2, 1.0, (8 + 8) * kBeat, 0},
+        {"fasterSpeed",
+         {{8, 0}, {8, 1}, {8, 2}},
+         0,
+         1.25,
+         static_cast<std::int64_t>(24 * kBeat / 1.25),
+         24 * kBeat / 100},
+    };
+}
+
+class RenderSessionFrames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(RenderSessionFrames, RenderedFileHoldsTheTrackOnce) {
+    const FrameCase& c = GetParam();
+    EngineContent content;
+    auto track = std::make_shared<VXTrack>();
+    for (const auto& block : c.blocks)
+        track->addTrackItem(std::make_shared<VXTrackItem>(block.key, 0, block.type, block.beats));
+    track->setTrackName("Frames");
+    track->setTrackAuthor("Test");
+
+    RenderSession::Job job;
+    job.track = track;
+    job.style = &content.style(0);
+    job.speedFactor = c.speed;
+    job.countIn = c.countIn;
+    job.tempFolder = content.roots.temp;
+    RenderSession session(content.catalogue->layout(), nullptr, job);
+    std::vector<float> progress;
+    const RenderSession::Outcome outcome = session.run([&](float p) { progress.push_back(p); });
+
+    ASSERT_TRUE(outcome.rendered);
+    EXPECT_EQ(outcome.file, content.roots.temp / "Frames-Test.wav");
+    EXPECT_FALSE(fs::exists(content.roots.temp / "Frames-Test-TEMP.wav"));
+    auto file = WavFileReader::readAll(outcome.file);
+    ASSERT_TRUE(file);
+    expectTrackLength(file->frameLength(), c.expectedFrames, c.tolerance);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderSessionFrames, ::testing::ValuesIn(frameCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenderSession, StreamsToAGivenOutputFile) {
+    EngineContent content;
+    auto track = std::make_shared<VXTrack>();
+    track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, 8));
+    RenderSession::Job job;
+    job.track = track;
+    job.style = &content.style(0);
+    job.tempFolder = content.roots.temp;
+    job.outputPath = content.scratch / "out.wav";
+    RenderSession session(content.catalogue->layout(), nullptr, job);
+    const RenderSession::Outcome outcome = session.run();
+    ASSERT_TRUE(outcome.rendered);
+    EXPECT_EQ(outcome.file, job.outputPath);
+    expectTrackLength(WavFileReader::readAll(job.outputPath)->frameLength(), 8 * kBeat);
+    EXPECT_FALSE(fs::exists(content.scratch / "out.wav.part.wav"));
+    EXPECT_FALSE(fs::exists(content.roots.temp));
+}
+
+// The user's engine is stopped and otherwise left as it was; the rendering runs on a worker
+// thread and ends with the notice on the main queue.
+TEST(TrackRendererThread, RendersOnAWorkerAndLeavesTheUsersEngineAsItWas) {
+    EngineRig rig;
+    auto users = rig.makeTrack({{8, 0}, {8, 1}, {8, 2}, {8, 3}});
+    rig.load(users);
+    rig.engine->setLoopStartBarNumber(1);
+    rig.engine->setLoopEndBarNumber(3);
+    rig.engine->setSpeedFactor(1.25);
+    rig.engine->setUsesBlockLevelMixing(false);
+    rig.engine->play();
+    rig.render(EngineRig::kStartFrame + 4410);
+    ASSERT_TRUE(rig.engine->isPlaying());
+
+    TrackRenderer renderer({*rig.engine, rig.loop, rig.notifications,
+                            rig.content.catalogue->layout(), rig.content.roots.temp});
+    int finishedNotices = 0;
+    rig.notifications.addObserver(
+        &renderer, kRenderingFinishedNotification, [&](const Notification&) { ++finishedNotices; },
+        rig.engine.get());
+    float lastProgress = -1.0f;
+    renderer.setProgressHandler([&](float p) { lastProgress = p; });
+
+    auto other = rig.makeTrack({{8, 4}, {8, 5}});
+    other->setTrackName("My/Song");
+    other->setTrackAuthor("A?B");
+    ASSERT_TRUE(renderer.renderTrack(*other, &rig.content.style(0), true, 1.0));
+    EXPECT_FALSE(renderer.renderTrack(*other, &rig.content.style(0), true, 1.0))
+        << "a second request while one runs is ignored";
+    EXPECT_FALSE(rig.engine->isPlaying());
+
+    while (renderer.isRendering()) {
+        rig.loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    rig.loop.runUntilIdle();
+    rig.notifications.removeObserver(&renderer);
+
+    EXPECT_EQ(finishedNotices, 1);
+    EXPECT_EQ(lastProgress, 1.0f);
+    const fs::path file = rig.content.roots.temp / "My_Song-A_B.wav";
+    ASSERT_EQ(renderer.renderedFile(), file);
+    EXPECT_EQ(renderer.recordedFilePathForTrack(*other), file);
+    expectTrackLength(WavFileReader::readAll(file)->frameLength(), 16 * kBeat);
+
+    EXPECT_EQ(rig.engine->currentTrack(), users);
+    EXPECT_EQ(rig.engine->currentStyle(), &rig.content.style(0));
+    EXPECT_EQ(rig.engine->loopStartBarNumber(), 1);
+    EXPECT_EQ(rig.engine->loopEndBarNumber(), 3);
+    EXPECT_EQ(rig.engine->speedFactor(), 1.25);
+    EXPECT_FALSE(rig.engine->usesBlockLevelMixing());
+    EXPECT_EQ(MetronomeState::shared(), rig.engine.get());
+}
+
+}  // namespace
+}  // namespace korvane::test
