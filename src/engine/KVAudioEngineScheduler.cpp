@@ -372,7 +372,10 @@ void KVAudioEngine::handleNextBuffer(const std::string& /*sessionId*/) {
         m_nodeCountdown = channels;
         if (m_shouldStop) {
             m_shouldStop = false;
-            postLater(0.5, [](KVAudioEngine& engine) {
+            // Tied to this session: a stop and a new play within the half second must not be
+            // ended by the old track's stop.
+            postLater(0.5, [session = m_sessionId](KVAudioEngine& engine) {
+                if (engine.sessionId() != session) return;
                 const bool preview = engine.isPreviewMode();
                 engine.stop(false, preview);
                 if (preview) {

@@ -158,6 +158,21 @@ TEST(EngineTransportTest, PlayOnceStopsHalfASecondAfterTheLastBuffers) {
     rig.notifications.removeObserver(&rig);
 }
 
+// The delayed stop belongs to the session that ended: stopping and playing again within the
+// half second keeps the new playback going.
+TEST(EngineTransportTest, TheDelayedStopLeavesANewPlaybackAlone) {
+    EngineRig rig;
+    rig.load(rig.makeTrack({{8, 0}}));
+    rig.engine->setLoopStartBarNumber(-1);
+    rig.engine->setLoopEndBarNumber(-1);
+    rig.engine->play();
+    rig.render(EngineRig::kStartFrame + 8 * kBeat + 44100 / 5);
+    rig.engine->stop(false, false);
+    rig.engine->play();
+    rig.render(44100);
+    EXPECT_TRUE(rig.engine->isPlaying());
+}
+
 struct CountInCase {
     std::string name;
     int countIn;
