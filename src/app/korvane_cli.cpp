@@ -8,6 +8,8 @@
 #include "cli/CatalogueCommand.h"
 #include "cli/CheckCommand.h"
 #include "cli/Command.h"
+#include "cli/PlayCommand.h"
+#include "cli/RenderCommand.h"
 #include "platform/StorageRoots.h"
 
 namespace korvane::cli {
@@ -18,7 +20,8 @@ constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
 const std::vector<Command>& commands() {
-    static const std::vector<Command> kCommands{catalogueCommand(), checkCommand()};
+    static const std::vector<Command> kCommands{catalogueCommand(), checkCommand(), renderCommand(),
+                                                playCommand()};
     return kCommands;
 }
 

@@ -1,0 +1,53 @@
+#include "cli/LoadedDocument.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "model/ContentLayout.h"
+#include "model/VXStyle.h"
+
+namespace korvane::cli {
+
+namespace {
+
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace
+
+std::optional<LoadedDocument> LoadedDocument::load(const CommandContext& context,
+                                                   const std::string& command,
+                                                   const std::string& path) {
+    const auto fail = [&](const std::string& message) -> std::optional<LoadedDocument> {
+        context.err << "korvane-cli " << command << ": " << oneLine(message) << "\n";
+        return std::nullopt;
+    };
+    DocumentReadFailure failure;
+    std::optional<TrackDocument> document = TrackDocument::read(path, &failure);
+    if (!document) {
+        if (failure.reason == DocumentReadFailure::Reason::kUnreadable) return fail(failure.detail);
+        return fail(path + " is not a track document: " + failure.detail);
+    }
+    std::ostringstream warnings;  // catalogue faults are the catalogue command's to report
+    std::optional<GenreCatalogue> catalogue = GenreCatalogue::load(context.roots, warnings);
+    if (!catalogue) {
+        return fail("cannot read the genre descriptor " +
+                    ContentLayout(context.roots).genreDescriptorPath().string());
+    }
+    LoadedDocument loaded;
+    loaded.catalogue = std::make_unique<GenreCatalogue>(std::move(*catalogue));
+    loaded.style = loaded.catalogue->styleByNumber(document->styleNumber());
+    if (loaded.style == nullptr) {
+        return fail(path + ": style " + std::to_string(document->styleNumber()) +
+                    " is not in the catalogue");
+    }
+    loaded.speedWasValid = TrackDocument::isValidSpeed(document->playbackSpeed());
+    loaded.speedFactor = loaded.speedWasValid ? document->speedFactor() : 1.0;
+    loaded.loopMarkers = document->loopMarkers();
+    loaded.track = std::shared_ptr<VXTrack>(document->takeTrack());
+    return loaded;
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,146 @@
+// korvane-cli render and play, run as a child process on small generated content.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CliRunner.h"
+#include "audio/AudioTestSupport.h"
+#include "engine/EngineTestRig.h"
+#include "platform/audio/WavFileReader.h"
+
+namespace korvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rig's test genre as the descriptor file the command reads.
+constexpr const char* kDescriptor = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array><dict>
+  <key>Name</key><string>Test</string>
+  <key>SubGenres</key><array><dict>
+    <key>Name</key><string>Test Beat</string><key>Folder</key><string>TestBeat</string>
+    <key>File</key><string>TB</string><key>BPM</key><integer>600</integer>
+    <key>TimeSignature</key><integer>0</integer><key>Initial</key><true/>
+    <key>Descriptors</key><array><string>DRUMS</string><string>PERC</string></array>
+    <key>Cymbals</key><array><integer>1</integer></array>
+    <key>Styles</key><array>
+      <dict><key>Number</key><integer>301</integer><key>BPM</key><integer>600</integer>
+            <key>TimeSignature</key><integer>0</integer></dict>
+      <dict><key>Number</key><integer>302</integer><key>BPM</key><integer>600</integer>
+            <key>TimeSignature</key><integer>2</integer></dict>
+    </array>
+  </dict></array>
+</dict></array></plist>
+)";
+
+std::string document(int style, double speed) {
+    return R"({"Style": )" + std::to_string(style) + R"(, "Genre": "Test Beat",
+      "TrackName": "Demo", "TrackAuthor": "Me", "PlaybackSpeed": )" +
+           std::to_string(speed) + R"(,
+      "TrackItems": [{"Key": 0, "KeyVariation": 0, "BlockType": 0, "BeatCount": 8},
+                     {"Key": 1, "KeyVariation": 0, "BlockType": 0, "BeatCount": 8}]})";
+}
+
+class RenderCommandTest : public ::testing::Test {
+  protected:
+    RenderCommandTest() {
+        std::ofstream(content.roots.resources / "GenreDescriptor.plist") << kDescriptor;
+        doc = content.scratch.write("Demo-Me.kvd", document(301, 1.0));
+    }
+    CliOutcome cli(std::vector<std::string> args) {
+        std::vector<std::string> all{"--resources", content.roots.resources.string(),
+                                     "--temp",      content.roots.temp.string(),
+                                     "--config",    content.roots.config.string(),
+                                     "--library",   content.roots.library.string(),
+                                     "--documents", content.roots.documents.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return runCli(content.scratch.path(), all);
+    }
+
+    EngineContent content;
+    fs::path doc;
+};
+
+constexpr std::int64_t kBeat = EngineContent::kFramesPerBeat;
+constexpr std::int64_t kFades = 2 * 256;  // the quiet ends of the first and last block's fades
+
+TEST_F(RenderCommandTest, RendersTheDocumentsTrackAsWav) {
+    struct Case {
+        std::vector<std::string> options;
+        std::int64_t frames;
+        std::int64_t tolerance;  // the stretcher's edges at another speed
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, 16 * kBeat, 0},
+             {{"--count-in", "1"}, 20 * kBeat, 0},
+             {{"--speed", "1.25", "--automation", "off"}, 16 * kBeat * 4 / 5, kBeat / 4},
+         }) {
+        const fs::path out = content.scratch / "out.wav";
+        std::vector<std::string> args{"render", doc.string(), "-o", out.string(), "--force"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliOutcome outcome = cli(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        auto audio = WavFileReader::readAll(out);
+        ASSERT_TRUE(audio);
+        EXPECT_EQ(audio->channelCount(), 2);
+        EXPECT_LE(audio->frameLength(), c.frames + c.tolerance);
+        EXPECT_GE(audio->frameLength(), c.frames - kFades - c.tolerance);
+        EXPECT_FALSE(fs::exists(content.scratch / "out.wav.rendering.wav"));
+    }
+}
+
+TEST_F(RenderCommandTest, M4aExportIsAcceptedByFfprobe) {
+    if (!testing::commandOutput("ffprobe -version")) GTEST_SKIP() << "ffprobe is not installed";
+    const fs::path out = content.scratch / "out.m4a";
+    const CliOutcome outcome = cli({"render", doc.string(), "-o", out.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const auto probe = testing::commandOutput(
+        "ffprobe -v error -show_entries stream=codec_name,channels,sample_rate -of csv=p=0 " +
+        testing::quoted(out));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(*probe, "aac,44100,2\n");
+}
+
+TEST_F(RenderCommandTest, BadInputIsOneLineAndStatusTwo) {
+    const fs::path out = content.scratch / "taken.wav";
+    content.scratch.write("taken.wav", "someone's file");
+    const fs::path array = content.scratch.write("array.kvd", "[1, 2]");
+    const fs::path text = content.scratch.write("text.kvd", "not json");
+    const fs::path unknown = content.scratch.write("unknown.kvd", document(999, 1.0));
+    const std::string fresh = (content.scratch / "fresh.wav").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"missing", {"render", "nowhere.kvd", "-o", fresh}, "nowhere.kvd"},
+             {"notJson", {"render", text.string(), "-o", fresh}, "not a track document"},
+             {"notAnObject", {"render", array.string(), "-o", fresh}, "not a track document"},
+             {"unknownStyle", {"render", unknown.string(), "-o", fresh}, "style 999"},
+             {"existingOutput", {"render", doc.string(), "-o", out.string()}, "--force"},
+             {"unwritableOutput",
+              {"render", doc.string(), "-o", (content.scratch / "no/such/dir/x.wav").string()},
+              "cannot write"},
+         }) {
+        const CliOutcome outcome = cli(c.args);
+        EXPECT_EQ(outcome.status, 2) << c.name;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << c.name << ": " << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+            << c.name << ": " << outcome.err;
+        EXPECT_FALSE(fs::exists(fresh)) << c.name;
+    }
+    std::ifstream kept(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone's file");
+}
+
+TEST_F(RenderCommandTest, PlayRunsOnTheNullBackEndWithoutATerminal) {
+    const CliOutcome outcome = cli({"play", doc.string(), "--backend", "null"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("bar 4"), std::string::npos) << outcome.err;
+}
+
+}  // namespace
+}  // namespace korvane::test
