@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
+#include "platform/AnalyticsLog.h"
 #include "service/VXBackingTrackService.h"
 
 namespace korvane {
@@ -384,6 +386,46 @@ TEST_F(ServiceTest, TogglePlaybackPlaysThenPausesAndNewTrackStops) {
     service->neoTrack();
     EXPECT_EQ(rig.engine->status(), KVAudioEngine::kStatusStopped);
     EXPECT_EQ(posted.changed, 1);
+}
+
+TEST_F(ServiceTest, ReportsUsageEvents) {
+    AnalyticsLog analytics(rig.content.roots.temp / "analytics.jsonl");
+    service = std::make_unique<VXBackingTrackService>(VXBackingTrackService::Collaborators{
+        .engine = *rig.engine,
+        .mainLoop = rig.loop,
+        .roots = rig.content.roots,
+        .notifications = rig.notifications,
+        .analytics = &analytics,
+        .catalogue = std::make_unique<GenreCatalogue>(rig.content.roots, descriptor(), log),
+        .log = &log,
+    });
+    service->setCurrentStyle(service->styleByNumber(301));
+    service->neoTrack();
+    service->currentTrack()->setTrackName("Song");
+    ASSERT_TRUE(service->saveCurrentTrack());
+    const fs::path saved = service->documents().savedTrackPath("Song", std::nullopt);
+    service->openTrack(saved);
+    service->playAtTrackItem(service->currentTrack()->trackItemAtIndex(0));
+    service->stop();
+    service->deleteTrack(saved);
+    EXPECT_FALSE(fs::exists(saved));
+
+    const std::vector<std::string> expected{
+        "EVENT: New track created", "EVENT: Track Saved", "EVENT: Track opened",
+        "EVENT: Playback jumped to block", "EVENT: Track deleted"};
+    std::vector<std::string> events;
+    std::istringstream lines(readText(analytics.file()));
+    for (std::string line; std::getline(lines, line);) {
+        const Value entry = Value::parse(line);
+        const std::string name = entry.value("name", "");
+        // The engine reports its own events to the same log.
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) continue;
+        events.push_back(name);
+        if (name == "EVENT: Track Saved") {
+            EXPECT_EQ(entry["parameters"]["Genre"], "Test Beat");
+        }
+    }
+    EXPECT_EQ(events, expected);
 }
 
 TEST(ServiceInstanceTest, InstallsOnce) {
