@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/EngineTestRig.h"
 #include "model/NotificationNames.h"
@@ -428,23 +430,44 @@ TEST_F(ServiceTest, ReportsUsageEvents) {
     EXPECT_EQ(events, expected);
 }
 
-TEST(ServiceInstanceTest, InstallsOnce) {
+// The only test that installs the process-wide service: threads race to install and read it.
+TEST(ServiceInstanceThreadTest, InstallsExactlyOnceUnderRace) {
     test::EngineRig rig;
-    auto make = [&] {
-        return std::make_unique<VXBackingTrackService>(VXBackingTrackService::Collaborators{
-            .engine = *rig.engine,
-            .mainLoop = rig.loop,
-            .roots = rig.content.roots,
-            .notifications = rig.notifications,
-        });
-    };
-    // The installed service outlives this rig; nothing uses it afterwards.
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<VXBackingTrackService>> candidates;
+    std::vector<VXBackingTrackService*> addresses;
+    for (int i = 0; i < kThreads; ++i) {
+        candidates.push_back(
+            std::make_unique<VXBackingTrackService>(VXBackingTrackService::Collaborators{
+                .engine = *rig.engine,
+                .mainLoop = rig.loop,
+                .roots = rig.content.roots,
+                .notifications = rig.notifications,
+            }));
+        addresses.push_back(candidates.back().get());
+    }
     EXPECT_EQ(VXBackingTrackService::instance(), nullptr);
-    auto first = make();
-    VXBackingTrackService* installed = first.get();
-    EXPECT_TRUE(VXBackingTrackService::install(std::move(first)));
-    EXPECT_FALSE(VXBackingTrackService::install(make()));
-    EXPECT_EQ(VXBackingTrackService::instance(), installed);
+
+    std::atomic<int> installed{0};
+    std::vector<VXBackingTrackService*> seen(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            if (VXBackingTrackService::install(
+                    std::move(candidates[static_cast<std::size_t>(i)]))) {
+                installed.fetch_add(1);
+            }
+            seen[static_cast<std::size_t>(i)] = VXBackingTrackService::instance();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    EXPECT_EQ(installed.load(), 1);
+    VXBackingTrackService* winner = VXBackingTrackService::instance();
+    EXPECT_NE(std::find(addresses.begin(), addresses.end(), winner), addresses.end());
+    for (VXBackingTrackService* one : seen) EXPECT_EQ(one, winner);
+    // The losers are still owned here and go with the test; the winner outlives this rig and
+    // is not used again.
 }
 
 }  // namespace
