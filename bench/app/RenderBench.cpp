@@ -1,0 +1,273 @@
+// Whole-command rendering of a 5-minute track (5 instrument channels and a metronome, 4/4,
+// 120 BPM), run side by side in one process with:
+//  - the ffmpeg command line doing the same stitching (each stem decoded once, atrim + afade per
+//    block, concat per channel, amix of the channels);
+//  - Rubber Band alone stretching the finished mix to 1.25 (the floor for a faster render).
+// Peak memory of each child is its maximum resident set. Run:
+//   korvane_render_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numbers>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/ContentLayout.h"
+#include "model/GenreCatalogue.h"
+#include "model/VXGenre.h"
+#include "model/VXStyle.h"
+#include "platform/StorageRoots.h"
+#include "platform/audio/AacEncoder.h"
+#include "platform/audio/AudioBuffer.h"
+#include "platform/audio/WavFileReader.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kChannels = 5;
+constexpr int kBpm = 120;
+constexpr std::int64_t kFramesPerBeat = 44100 * 60 / kBpm;
+constexpr std::int64_t kBlockBeats = 8;
+constexpr std::int64_t kBlockFrames = kBlockBeats * kFramesPerBeat;
+constexpr int kBlocks = 75;  // 600 beats: 5 minutes
+constexpr int kFades = 256;
+const char* const kDescriptors[kChannels] = {"DRUMS", "PERC", "TAMB", "SHAKER", "CLAPS"};
+
+// Decaying noise hits, a different pattern per channel and stem, so nothing compresses away.
+AudioBuffer hits(std::uint32_t seed, int perBeat, float level, std::int64_t frames) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    AudioBuffer audio(2, frames);
+    audio.setFrameLength(frames);
+    const std::int64_t step = kFramesPerBeat / perBeat;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const float envelope = std::exp(-static_cast<float>(i % step) / 2000.0f);
+        const float value = level * envelope * noise(random);
+        audio.channel(0)[i] = value;
+        audio.channel(1)[i] = 0.8f * value;
+    }
+    return audio;
+}
+
+struct Fixture {
+    fs::path root =
+        fs::temp_directory_path() / ("korvane-render-bench-" + std::to_string(getpid()));
+    StorageRoots roots{root / "resources", root / "library", root / "documents", root / "temp",
+                       root / "config"};
+    fs::path document = root / "FiveMinutes.kvd";
+    std::vector<std::vector<fs::path>> stems;  // per channel, per file index 1..13
+    fs::path metronome;
+
+    Fixture() {
+        fs::create_directories(roots.resources);
+        std::ostringstream plist;
+        plist << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><array><dict>)"
+              << "<key>Name</key><string>Bench</string><key>SubGenres</key><array><dict>"
+              << "<key>Name</key><string>Bench Beat</string><key>Folder</key><string>Bench"
+              << "</string><key>File</key><string>BB</string><key>BPM</key><integer>" << kBpm
+              << "</integer><key>TimeSignature</key><integer>0</integer><key>Initial</key><true/>"
+              << "<key>Descriptors</key><array>";
+        for (const char* d : kDescriptors) plist << "<string>" << d << "</string>";
+        plist << "</array><key>Cymbals</key><array><integer>1</integer></array><key>Styles</key>"
+              << "<array><dict><key>Number</key><integer>401</integer><key>BPM</key><integer>"
+              << kBpm << "</integer><key>TimeSignature</key><integer>0</integer></dict></array>"
+              << "</dict></array></dict></array></plist>";
+        std::ofstream(roots.resources / "GenreDescriptor.plist") << plist.str();
+
+        std::ostringstream warnings;
+        auto catalogue = GenreCatalogue::load(roots, warnings);
+        if (!catalogue) throw std::runtime_error("bench descriptor not read: " + warnings.str());
+        const VXGenre& genre = *catalogue->genreByName("Bench Beat");
+        const VXStyle& style = *genre.styles().at(0);
+        const ContentLayout& layout = catalogue->layout();
+        const auto write = [](const fs::path& path, const AudioBuffer& audio) {
+            fs::create_directories(path.parent_path());
+            if (!encodeM4a(audio, path)) throw std::runtime_error("cannot encode " + path.string());
+        };
+        AudioBuffer silence(2, kBlockFrames);
+        silence.setFrameLength(kBlockFrames);
+        write(layout.silencePath(style), silence);
+        write(layout.countInPath(style.number()), hits(7, 1, 0.5f, kBlockFrames / 2));
+        write(layout.cymbalPath(1, style), hits(8, 1, 0.4f, kBlockFrames));
+        metronome = layout.metronomeTwoBarPath(style.number());
+        write(metronome, hits(9, 1, 0.3f, kBlockFrames));
+        write(layout.metronomeOneBeatPath(style.number()), hits(10, 1, 0.3f, kFramesPerBeat));
+        stems.resize(kChannels);
+        for (int c = 0; c < kChannels; ++c) {
+            for (std::uint32_t index = 1; index <= 13; ++index) {
+                const auto path = *ContentLayout::stemPath(genre, static_cast<std::size_t>(c),
+                                                           ContentLayout::stemIndex(style, index));
+                write(path, hits(100 * c + index, 1 + c, 0.15f, kBlockFrames));
+                stems[static_cast<std::size_t>(c)].push_back(path);
+            }
+        }
+        // Grooves A, B and C in turn: three stems per channel.
+        std::ostringstream doc;
+        doc << R"({"Style": 401, "Genre": "Bench Beat", "TrackName": "Five", "TrackAuthor": "Min",)"
+            << R"( "PlaybackSpeed": 1.0, "TrackItems": [)";
+        for (int b = 0; b < kBlocks; ++b) {
+            doc << (b ? "," : "") << R"({"Key": )" << b % 3
+                << R"(, "KeyVariation": 0, "BlockType": 0, "BeatCount": 8})";
+        }
+        doc << "]}";
+        std::ofstream(document) << doc.str();
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+// Runs a command line through /bin/sh and gives its peak resident set in kilobytes (-1 when it
+// failed).
+long runChild(const std::string& command) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+void renderCommand(benchmark::State& state, const std::string& speed) {
+    Fixture& f = fixture();
+    const fs::path out = f.root / ("out-" + speed + ".wav");
+    const std::string command = std::string(KORVANE_CLI_PATH) + " --resources " +
+                                quoted(f.roots.resources) + " --temp " + quoted(f.roots.temp) +
+                                " --config " + quoted(f.roots.config) + " --library " +
+                                quoted(f.roots.library) + " render " + quoted(f.document) + " -o " +
+                                quoted(out) + " --force --speed " + speed;
+    long peak = 0;
+    for (auto _ : state) {
+        peak = runChild(command);
+        if (peak < 0) state.SkipWithError("korvane-cli render failed");
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    if (auto reader = WavFileReader::open(out))
+        state.counters["seconds_of_audio"] = static_cast<double>(reader->length()) / 44100.0;
+}
+
+void BM_RenderCommandSpeed100(benchmark::State& state) { renderCommand(state, "1.0"); }
+void BM_RenderCommandSpeed125(benchmark::State& state) { renderCommand(state, "1.25"); }
+
+// The same stitching with the ffmpeg command line: every stem and the metronome decoded once,
+// split as often as blocks use it, each block trimmed to its beats and faded in and out, the
+// blocks of a channel concatenated and the channels mixed.
+void BM_FfmpegStitchingBaseline(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::ostringstream inputs;
+    std::ostringstream graph;
+    std::vector<fs::path> files;
+    for (int c = 0; c < kChannels; ++c) {
+        for (int s = 0; s < 3; ++s)
+            files.push_back(f.stems[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)]);
+    }
+    for (const fs::path& file : files) inputs << " -i " << quoted(file);
+    const double seconds = static_cast<double>(kBlockFrames) / 44100.0;
+    const double fade = static_cast<double>(kFades) / 44100.0;
+    // Which stem file each block of a channel uses: the keys cycle through 3 stems.
+    std::vector<int> uses(files.size(), 0);
+    for (int b = 0; b < kBlocks; ++b) ++uses[static_cast<std::size_t>(b % 3)];
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const int count = uses[i % 3];
+        graph << "[" << i << ":a]asplit=" << count;
+        for (int k = 0; k < count; ++k) graph << "[s" << i << "_" << k << "]";
+        graph << ";";
+    }
+    for (int c = 0; c < kChannels; ++c) {
+        std::vector<int> next(3, 0);
+        for (int b = 0; b < kBlocks; ++b) {
+            const int stem = b % 3;
+            const std::size_t input = static_cast<std::size_t>(c * 3 + stem);
+            graph << "[s" << input << "_" << next[static_cast<std::size_t>(stem)]++
+                  << "]atrim=0:" << seconds << ",afade=t=in:d=" << fade
+                  << ",afade=t=out:st=" << seconds - fade << ":d=" << fade << "[c" << c << "b" << b
+                  << "];";
+        }
+        for (int b = 0; b < kBlocks; ++b) graph << "[c" << c << "b" << b << "]";
+        graph << "concat=n=" << kBlocks << ":v=0:a=1[ch" << c << "];";
+    }
+    for (int c = 0; c < kChannels; ++c) graph << "[ch" << c << "]";
+    graph << "amix=inputs=" << kChannels << ":normalize=0[mix]";
+    const fs::path script = f.root / "stitch.filter";
+    std::ofstream(script) << graph.str();
+    const fs::path out = f.root / "ffmpeg-out.wav";
+    const std::string command = "ffmpeg -nostdin -v error -y" + inputs.str() +
+                                " -filter_complex_script " + quoted(script) +
+                                " -map '[mix]' -c:a pcm_s16le " + quoted(out);
+    long peak = 0;
+    for (auto _ : state) {
+        peak = runChild(command);
+        if (peak < 0) state.SkipWithError("ffmpeg failed");
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+}
+
+// Rubber Band in the mode the graph uses, stretching the finished 1.0 mix to speed 1.25.
+void BM_RubberBandAloneSpeed125(benchmark::State& state) {
+    Fixture& f = fixture();
+    const fs::path mix = f.root / "out-1.0.wav";
+    auto audio = WavFileReader::readAll(mix);
+    if (!audio) {
+        state.SkipWithError("run BM_RenderCommandSpeed100 first");
+        return;
+    }
+    using RubberBand::RubberBandStretcher;
+    constexpr int kBlock = 1024;
+    std::vector<float> outL(16384), outR(16384);
+    for (auto _ : state) {
+        RubberBandStretcher stretcher(44100, 2,
+                                      RubberBandStretcher::OptionProcessRealTime |
+                                          RubberBandStretcher::OptionEngineFaster |
+                                          RubberBandStretcher::OptionChannelsTogether |
+                                          RubberBandStretcher::OptionTransientsMixed,
+                                      1.0 / 1.25, 1.0);
+        std::int64_t produced = 0;
+        for (std::int64_t at = 0; at < audio->frameLength(); at += kBlock) {
+            const auto count =
+                static_cast<std::size_t>(std::min<std::int64_t>(kBlock, audio->frameLength() - at));
+            const float* in[2] = {audio->channel(0) + at, audio->channel(1) + at};
+            stretcher.process(in, count, at + kBlock >= audio->frameLength());
+            while (stretcher.available() > 0) {
+                float* out[2] = {outL.data(), outR.data()};
+                const auto got = stretcher.retrieve(
+                    out, std::min<std::size_t>(static_cast<std::size_t>(stretcher.available()),
+                                               outL.size()));
+                produced += static_cast<std::int64_t>(got);
+            }
+        }
+        benchmark::DoNotOptimize(produced);
+    }
+}
+
+BENCHMARK(BM_RenderCommandSpeed100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RenderCommandSpeed125)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FfmpegStitchingBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RubberBandAloneSpeed125)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+}  // namespace korvane
+
+BENCHMARK_MAIN();
