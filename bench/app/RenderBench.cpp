@@ -134,9 +134,16 @@ Fixture& fixture() {
     return instance;
 }
 
-// Runs a command line through /bin/sh and gives its peak resident set in kilobytes (-1 when it
-// failed).
-long runChild(const std::string& command) {
+// What a finished child used: peak resident set and processor time (user and system).
+struct ChildUsage {
+    bool ok = false;
+    double peakMegabytes = 0.0;
+    double cpuSeconds = 0.0;
+};
+
+// Runs a command line through /bin/sh. The processor time tells the cost apart from waiting
+// for a machine shared with other work.
+ChildUsage runChild(const std::string& command) {
     const pid_t pid = fork();
     if (pid == 0) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -144,9 +151,15 @@ long runChild(const std::string& command) {
     }
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+    ChildUsage result;
+    if (wait4(pid, &status, 0, &usage) != pid) return result;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return result;
 }
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
@@ -159,12 +172,13 @@ void renderCommand(benchmark::State& state, const std::string& speed) {
                                 " --config " + quoted(f.roots.config) + " --library " +
                                 quoted(f.roots.library) + " render " + quoted(f.document) + " -o " +
                                 quoted(out) + " --force --speed " + speed;
-    long peak = 0;
+    ChildUsage usage;
     for (auto _ : state) {
-        peak = runChild(command);
-        if (peak < 0) state.SkipWithError("korvane-cli render failed");
+        usage = runChild(command);
+        if (!usage.ok) state.SkipWithError("korvane-cli render failed");
     }
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["peak_MB"] = usage.peakMegabytes;
+    state.counters["cpu_s"] = usage.cpuSeconds;
     if (auto reader = WavFileReader::open(out))
         state.counters["seconds_of_audio"] = static_cast<double>(reader->length()) / 44100.0;
 }
@@ -217,12 +231,13 @@ void BM_FfmpegStitchingBaseline(benchmark::State& state) {
     const std::string command = "ffmpeg -nostdin -v error -y" + inputs.str() +
                                 " -filter_complex_script " + quoted(script) +
                                 " -map '[mix]' -c:a pcm_s16le " + quoted(out);
-    long peak = 0;
+    ChildUsage usage;
     for (auto _ : state) {
-        peak = runChild(command);
-        if (peak < 0) state.SkipWithError("ffmpeg failed");
+        usage = runChild(command);
+        if (!usage.ok) state.SkipWithError("ffmpeg failed");
     }
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["peak_MB"] = usage.peakMegabytes;
+    state.counters["cpu_s"] = usage.cpuSeconds;
 }
 
 // Rubber Band in the mode the graph uses, stretching the finished 1.0 mix to speed 1.25.

@@ -35,15 +35,34 @@ bool SilenceTrimmer::clipFile(const fs::path& working, const fs::path& finished)
     if (!reader || reader->length() <= 0) return false;
 
     const int channels = reader->channelCount();
+    const std::int64_t length = reader->length();
     AudioBuffer piece(channels, kPieceFrames);
-    SilenceTrimmer trimmer;
-    while (reader->position() < reader->length()) {
-        if (!reader->read(piece, kPieceFrames) || piece.frameLength() == 0) break;
+    // The loud frames of [from, from + frames), read from the file.
+    const auto loudIn = [&](std::int64_t from, std::int64_t frames) -> std::optional<Range> {
+        if (!reader->seek(from) || !reader->read(piece, frames)) return std::nullopt;
+        SilenceTrimmer trimmer;
         trimmer.scan(piece.channel(0), channels > 1 ? piece.channel(1) : nullptr,
                      piece.frameLength());
+        std::optional<Range> range = trimmer.loudRange();
+        if (range) range->start += from;
+        return range;
+    };
+    // The first loud frame from the front, the last from the back: a recording is read whole
+    // only once, when it is copied.
+    std::optional<Range> loud;
+    for (std::int64_t at = 0; at < length && !loud; at += kPieceFrames) {
+        loud = loudIn(at, std::min(kPieceFrames, length - at));
     }
-    const std::int64_t length = reader->length();
-    const std::optional<Range> loud = trimmer.loudRange();
+    if (loud) {
+        const std::int64_t first = loud->start;
+        for (std::int64_t end = length; end > first; end -= kPieceFrames) {
+            const std::int64_t from = std::max(first, end - kPieceFrames);
+            if (const auto tail = loudIn(from, end - from)) {
+                loud->frames = tail->start + tail->frames - first;
+                break;
+            }
+        }
+    }
 
     fs::remove(finished, ignored);
     if (!loud) {

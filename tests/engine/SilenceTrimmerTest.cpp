@@ -74,6 +74,14 @@ std::vector<ScanCase> scanCases() {
                                          : std::pair{kJustBelowLeft, 0.0f};
          },
          SilenceTrimmer::Range{123, 199}},
+        {"loudPartAcrossFilePieces", 3 * SilenceTrimmer::kPieceFrames + 5,
+         [](std::int64_t i) {
+             const bool loud =
+                 i >= SilenceTrimmer::kPieceFrames - 3 && i < 2 * SilenceTrimmer::kPieceFrames + 9;
+             return loud ? std::pair{kLoud, kLoud} : std::pair{0.0f, 0.0f};
+         },
+         SilenceTrimmer::Range{SilenceTrimmer::kPieceFrames - 3,
+                               SilenceTrimmer::kPieceFrames + 12}},
         {"oneLoudFrameAtTheVeryEnd", 400,
          [](std::int64_t i) {
              return i == 399 ? std::pair{0.0f, -kLoud} : std::pair{0.0f, 0.0f};
