@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -124,6 +125,11 @@ struct Fixture {
         std::ofstream(document) << doc.str();
     }
     ~Fixture() {
+        // KORVANE_BENCH_KEEP=1 keeps the content and document for profiling one command.
+        if (std::getenv("KORVANE_BENCH_KEEP") != nullptr) {
+            std::cerr << "kept " << root << "\n";
+            return;
+        }
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }

@@ -1,5 +1,7 @@
 #include "engine/EngineRecorder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "engine/KVAudioEngine.h"
@@ -101,6 +103,9 @@ void EngineRecorder::startRecording() {
         std::lock_guard lock(m_writerMutex);
         m_workingPath = working;
         m_writer = WavFileWriter::create(working);  // a failure leaves nothing to write to
+        m_heardLoud = false;
+        if (m_heldQuiet.capacity() == 0) m_heldQuiet = AudioBuffer(2, kHeldQuietFrames);
+        m_heldQuiet.setFrameLength(0);
     }
     m_hasRecorded.store(false, std::memory_order_release);
     m_finishing.store(false, std::memory_order_release);
@@ -115,7 +120,7 @@ void EngineRecorder::capture(const AudioBuffer& buffer) {
     if (!playing && !hasRecorded()) return;
     {
         std::lock_guard lock(m_writerMutex);
-        if (m_writer) m_writer->write(buffer);  // a write error is ignored
+        if (m_writer) writeCaptured(buffer);  // a write error is ignored
     }
     const std::int64_t last = buffer.frameLength() - 1;
     const bool done = !isRecording() && last >= 0 && buffer.channel(0)[last] == 0.0f &&
@@ -133,11 +138,74 @@ void EngineRecorder::capture(const AudioBuffer& buffer) {
     }
 }
 
+namespace {
+
+bool isLoud(const AudioBuffer& buffer, std::int64_t frame) {
+    const double right = buffer.channelCount() > 1 ? buffer.channel(1)[frame] : 0.0;
+    return std::fabs(static_cast<double>(buffer.channel(0)[frame])) + std::fabs(right) >=
+           SilenceTrimmer::kThreshold;
+}
+
+}  // namespace
+
+bool EngineRecorder::flushHeldQuiet() {
+    const std::int64_t held = m_heldQuiet.frameLength();
+    m_heldQuiet.setFrameLength(0);
+    if (held == 0) return true;
+    const float* channels[2] = {m_heldQuiet.channel(0), m_heldQuiet.channel(1)};
+    return m_writer->write(channels, 2, held);
+}
+
+void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
+    // The trimming keeps the frames from the first loud one to the last: leave out the quiet
+    // frames before the first, and hold back those after the latest until more loud ones come.
+    const std::int64_t frames = buffer.frameLength();
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        if (isLoud(buffer, i)) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    }
+    if (!m_heardLoud && first < 0) return;
+    const int channelCount = std::min(buffer.channelCount(), 2);
+    const auto write = [&](std::int64_t from, std::int64_t count) {
+        if (count <= 0) return;
+        const float* channels[2] = {buffer.channel(0) + from,
+                                    buffer.channel(channelCount - 1) + from};
+        m_writer->write(channels, channelCount, count);
+    };
+    std::int64_t from = 0;
+    if (!m_heardLoud) {
+        m_heardLoud = true;
+        from = first;
+    }
+    if (last >= 0) {
+        flushHeldQuiet();
+        write(from, last + 1 - from);
+        from = last + 1;
+    }
+    // Hold the quiet rest; a long quiet stretch is written after all (the trimming copes).
+    const std::int64_t rest = frames - from;
+    if (m_heldQuiet.frameLength() + rest > m_heldQuiet.capacity()) flushHeldQuiet();
+    if (rest > m_heldQuiet.capacity()) {
+        write(from, rest);
+        return;
+    }
+    for (int c = 0; c < 2; ++c) {
+        std::copy_n(buffer.channel(std::min(c, channelCount - 1)) + from, rest,
+                    m_heldQuiet.channel(c) + m_heldQuiet.frameLength());
+    }
+    m_heldQuiet.setFrameLength(m_heldQuiet.frameLength() + rest);
+}
+
 void EngineRecorder::closeCapture() {
     m_engine.graph().timePitch().removeTap();  // no capture call runs after this
     std::lock_guard lock(m_writerMutex);
-    if (m_writer) m_writer->close();
+    if (m_writer) m_writer->close();  // held quiet frames would be trimmed: they are dropped
     m_writer.reset();
+    m_heldQuiet.setFrameLength(0);
 }
 
 void EngineRecorder::processRecording(const fs::path& workingPath) {

@@ -7,12 +7,12 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/audio/AudioBuffer.h"
 #include "platform/audio/WavFileWriter.h"
 
 namespace korvane {
 
 class AnalyticsLog;
-class AudioBuffer;
 class KVAudioEngine;
 class NotificationCenter;
 class RunLoop;
@@ -25,6 +25,9 @@ class VXTrack;
 class EngineRecorder {
   public:
     static constexpr double kStepSeconds = 0.25;
+    // Quiet frames after the last loud one are held back up to this many (10 s), so that the
+    // silence trimmed from the ends is normally never written at all.
+    static constexpr std::int64_t kHeldQuietFrames = 441000;
 
     struct Collaborators {
         KVAudioEngine& engine;
@@ -69,6 +72,9 @@ class EngineRecorder {
 
   private:
     void capture(const AudioBuffer& buffer);
+    // Writes what can be kept of a captured buffer. Caller holds m_writerMutex.
+    void writeCaptured(const AudioBuffer& buffer);
+    bool flushHeldQuiet();
     void closeCapture();
     void finish(bool written);
 
@@ -87,6 +93,8 @@ class EngineRecorder {
     std::mutex m_writerMutex;
     std::optional<WavFileWriter> m_writer;
     std::filesystem::path m_workingPath;  // set before the tap is installed
+    bool m_heardLoud = false;             // a frame at or above the trimming threshold
+    AudioBuffer m_heldQuiet;              // quiet frames since the last loud one
 
     // Main thread only.
     std::filesystem::path m_workingOverride;

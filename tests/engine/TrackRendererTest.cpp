@@ -9,6 +9,7 @@
 #include "engine/RenderSession.h"
 #include "engine/TrackRenderer.h"
 #include "model/NotificationNames.h"
+#include "model/VXBlockTypeMapper.h"
 #include "model/VXStyle.h"
 #include "platform/audio/WavFileReader.h"
 
@@ -39,6 +40,13 @@ std::vector<FrameCase> frameCases() {
     return {
         {"twoBlocks", {{8, 0}, {8, 1}}, 0, 1.0, 16 * kBeat, 0},
         {"blocksOfMixedLengths", {{8, 0}, {4, 2}, {6, 1}, {8, 3}}, 0, 1.0, 26 * kBeat, 0},
+        {"silentSpacerInside", {{8, 0}, {8, 0, kBlockTypeSpacer}, {8, 1}}, 0, 1.0, 24 * kBeat, 0},
+        {"silenceInsideLongerThanTheQuietHeldBack",
+         {{8, 0}, {120, 0, kBlockTypeSpacer}, {8, 1}},
+         0,
+         1.0,
+         136 * kBeat,
+         0},
         {"oneBarCountIn", {{8, 0}, {8, 1}}, 1, 1.0, (4 + 16) * kBeat, 0},
         {"twoBarCountIn", {{8, 0}}, 2, 1.0, (8 + 8) * kBeat, 0},
         {"fasterSpeed",
