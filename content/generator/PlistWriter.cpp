@@ -2,9 +2,9 @@
 
 #include <plist/plist.h>
 
-#include <fstream>
 #include <memory>
-#include <system_error>
+
+#include "model/AtomicFile.h"
 
 namespace korvane {
 namespace {
@@ -74,20 +74,8 @@ bool writeXmlPropertyList(const Value& value, const std::filesystem::path& file,
         if (error) *error = file.string() + ": the property list could not be written as XML";
         return false;
     }
-    std::filesystem::path temporary = file;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(xml.get(), static_cast<std::streamsize>(length));
-        if (!out) {
-            if (error) *error = temporary.string() + ": cannot be written";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        if (error) *error = file.string() + ": " + ec.message();
+    if (!atomicfile::write(file, std::string_view(xml.get(), length))) {
+        if (error) *error = file.string() + ": cannot be written";
         return false;
     }
     return true;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <system_error>
+
+#include "model/AtomicFile.h"
 
 namespace korvane {
 namespace {
@@ -176,20 +176,8 @@ bool PngImage::save(const std::filesystem::path& file, std::string* error) const
     chunk(png, "IDAT", packed);
     chunk(png, "IEND", {});
 
-    std::filesystem::path temporary = file;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(png.data(), static_cast<std::streamsize>(png.size()));
-        if (!out) {
-            if (error) *error = temporary.string() + ": cannot be written";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        if (error) *error = file.string() + ": " + ec.message();
+    if (!atomicfile::write(file, png)) {
+        if (error) *error = file.string() + ": cannot be written";
         return false;
     }
     return true;

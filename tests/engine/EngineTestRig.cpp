@@ -15,18 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 4/4 and a 3/4 style of one genre with two instrument channels, a metronome and a cymbal.
-Value descriptor() {
-    return Value::parse(R"([
-      {"Name": "Test", "SubGenres": [
-        {"Name": "Test Beat", "Folder": "TestBeat", "File": "TB", "BPM": 600,
-         "TimeSignature": 0, "Initial": true, "Descriptors": ["DRUMS", "PERC"], "Cymbals": [1],
-         "Styles": [{"Number": 301, "BPM": 600, "TimeSignature": 0},
-                    {"Number": 302, "BPM": 600, "TimeSignature": 2}]}
-      ]}
-    ])");
-}
-
 // WAV data under the content's names: lossless, so levels come back as written.
 void writeLevel(const fs::path& path, std::int64_t frames, float level, bool square = false) {
     AudioBuffer audio(2, frames);
@@ -48,10 +36,21 @@ float EngineContent::stemLevel(int channel, std::uint32_t stem) {
     return channel == 0 ? static_cast<float>(stem) / 32.0f : static_cast<float>(stem) / 1024.0f;
 }
 
+Value EngineContent::descriptor() {
+    return Value::parse(R"([
+      {"Name": "Test", "SubGenres": [
+        {"Name": "Test Beat", "Folder": "TestBeat", "File": "TB", "BPM": 600,
+         "TimeSignature": 0, "Initial": true, "Descriptors": ["DRUMS", "PERC"], "Cymbals": [1],
+         "Styles": [{"Number": 301, "BPM": 600, "TimeSignature": 0},
+                    {"Number": 302, "BPM": 600, "TimeSignature": 2}]}
+      ]}
+    ])");
+}
+
 EngineContent::EngineContent(std::uint64_t)
     : roots{scratch.path() / "resources", scratch.path() / "library", scratch.path() / "documents",
             scratch.path() / "temp", scratch.path() / "config"},
-      catalogue(std::make_unique<GenreCatalogue>(roots, descriptor(), warnings)) {
+      catalogue(std::make_unique<GenreCatalogue>(roots, EngineContent::descriptor(), warnings)) {
     const ContentLayout& layout = catalogue->layout();
     for (std::size_t s = 0; s < genre().styles().size(); ++s) {
         const VXStyle& st = style(s);

@@ -34,6 +34,10 @@ struct EngineContent {
     // Level of stem `stem` (1 to 13) on channel 0 or 1.
     static float stemLevel(int channel, std::uint32_t stem);
 
+    // The genre descriptor of this content: a 4/4 style 301 and a 3/4 style 302 of one genre
+    // with two instrument channels, a metronome and a cymbal.
+    static Value descriptor();
+
     explicit EngineContent(std::uint64_t cymbalSeed = 1);
     const VXGenre& genre() const;
     const VXStyle& style(std::size_t index = 0) const;

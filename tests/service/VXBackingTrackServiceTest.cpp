@@ -19,19 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The rig's catalogue, read again so that the service owns its own copy: a 4/4 style 301
-// (8 beats a block, 4 a bar) and a 3/4 style 302 (6 a block, 3 a bar).
-Value descriptor() {
-    return Value::parse(R"([
-      {"Name": "Test", "SubGenres": [
-        {"Name": "Test Beat", "Folder": "TestBeat", "File": "TB", "BPM": 600,
-         "TimeSignature": 0, "Initial": true, "Descriptors": ["DRUMS", "PERC"], "Cymbals": [1],
-         "Styles": [{"Number": 301, "BPM": 600, "TimeSignature": 0},
-                    {"Number": 302, "BPM": 600, "TimeSignature": 2}]}
-      ]}
-    ])");
-}
-
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -76,7 +63,8 @@ class ServiceTest : public ::testing::Test {
             .roots = rig.content.roots,
             .notifications = rig.notifications,
             .analytics = nullptr,
-            .catalogue = std::make_unique<GenreCatalogue>(rig.content.roots, descriptor(), log),
+            .catalogue = std::make_unique<GenreCatalogue>(rig.content.roots,
+                                                          test::EngineContent::descriptor(), log),
             .log = &log,
         });
         rig.notifications.removeObserver(this);
@@ -398,7 +386,8 @@ TEST_F(ServiceTest, ReportsUsageEvents) {
         .roots = rig.content.roots,
         .notifications = rig.notifications,
         .analytics = &analytics,
-        .catalogue = std::make_unique<GenreCatalogue>(rig.content.roots, descriptor(), log),
+        .catalogue = std::make_unique<GenreCatalogue>(rig.content.roots,
+                                                      test::EngineContent::descriptor(), log),
         .log = &log,
     });
     service->setCurrentStyle(service->styleByNumber(301));
