@@ -15,6 +15,7 @@
 #include "platform/ThreadRunLoop.h"
 #include "platform/audio/graph/AudioBackendFactory.h"
 #include "platform/audio/graph/RateConverter.h"
+#include "support/ScratchFolder.h"
 
 namespace korvane::test {
 namespace {
@@ -39,28 +40,6 @@ class ScopedEnv {
   private:
     const char* m_name;
     std::optional<std::string> m_old;
-};
-
-// A scratch folder removed at the end of the test.
-class ScratchDir {
-  public:
-    ScratchDir()
-        : m_path(fs::temp_directory_path() /
-                 ("korvane-graph-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::create_directories(m_path);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    fs::path write(const std::string& name, const std::string& text) const {
-        std::ofstream(m_path / name) << text;
-        return m_path / name;
-    }
-
-  private:
-    fs::path m_path;
 };
 
 // Plays one buffer through `graph` in real time and waits (on the main loop) for it to finish.
@@ -99,7 +78,7 @@ TEST(NullBackendTest, PlaysInRealTimeWithoutASoundCard) {
 }
 
 TEST(PortAudioBackendTest, WithoutADeviceFallsBackToTheNullOutputWithOneLogLine) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     // ALSA's default points at a card that is not there, and no JACK server runs: PortAudio
     // finds no output at all, as on a machine without a sound card.
     ScopedEnv alsa("ALSA_CONFIG_PATH",
@@ -124,7 +103,7 @@ TEST(PortAudioBackendTest, WithoutADeviceFallsBackToTheNullOutputWithOneLogLine)
 }
 
 TEST(PortAudioBackendTest, PlaysThroughADeviceWhenOneExists) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     // ALSA's null device swallows audio at the device's pace: a sound card for the test's sake.
     ScopedEnv alsa("ALSA_CONFIG_PATH",
                    scratch.write("null.conf", "pcm.!default { type null }\n").string());

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "platform/audio/FFmpegHandles.h"
+#include "platform/audio/WholeFileRead.h"
 
 namespace korvane {
 using namespace ffmpeg;
 
 namespace {
 enum class Step { Decoded, End, Failed };
-constexpr std::int64_t kMaxWholeFileSamples = std::int64_t{1} << 29;  // 2 GiB of floats
 }  // namespace
 
 struct AudioFileReader::Decoder {
@@ -294,25 +294,7 @@ std::optional<AudioFileReader> AudioFileReader::open(const std::filesystem::path
 
 std::optional<AudioBuffer> AudioFileReader::readAll(const std::filesystem::path& path,
                                                     std::string* error) {
-    auto reader = open(path, error);
-    if (!reader) return std::nullopt;
-    // A damaged header can claim any length; refuse rather than try to allocate it.
-    if (reader->length() > kMaxWholeFileSamples / reader->channelCount()) {
-        if (error) *error = "too long to read at once: " + path.string();
-        return std::nullopt;
-    }
-    std::optional<AudioBuffer> audio;
-    try {
-        audio.emplace(reader->channelCount(), reader->length(), reader->sampleRate());
-    } catch (const std::bad_alloc&) {
-        if (error) *error = "not enough memory to read " + path.string();
-        return std::nullopt;
-    }
-    if (!reader->read(*audio, reader->length())) {
-        if (error) *error = "cannot decode " + path.string();
-        return std::nullopt;
-    }
-    return audio;
+    return readWholeFile<AudioFileReader>(path, error);
 }
 
 std::int64_t AudioFileReader::length() const { return m_decoder->length; }

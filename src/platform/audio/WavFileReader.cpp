@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/audio/WholeFileRead.h"
+
 namespace korvane {
 namespace {
 constexpr std::int64_t kChunkFrames = 4096;
@@ -42,20 +44,7 @@ std::optional<WavFileReader> WavFileReader::open(const std::filesystem::path& pa
 
 std::optional<AudioBuffer> WavFileReader::readAll(const std::filesystem::path& path,
                                                   std::string* error) {
-    auto reader = open(path, error);
-    if (!reader) return std::nullopt;
-    std::optional<AudioBuffer> audio;
-    try {
-        audio.emplace(reader->channelCount(), reader->length(), reader->sampleRate());
-    } catch (const std::bad_alloc&) {
-        if (error) *error = "not enough memory to read " + path.string();
-        return std::nullopt;
-    }
-    if (!reader->read(*audio, reader->length())) {
-        if (error) *error = "read error";
-        return std::nullopt;
-    }
-    return audio;
+    return readWholeFile<WavFileReader>(path, error);
 }
 
 bool WavFileReader::seek(std::int64_t frame) {
