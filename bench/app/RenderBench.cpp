@@ -210,9 +210,12 @@ void BM_FfmpegStitchingBaseline(benchmark::State& state) {
     // Which stem file each block of a channel uses: the keys cycle through 3 stems.
     std::vector<int> uses(files.size(), 0);
     for (int b = 0; b < kBlocks; ++b) ++uses[static_cast<std::size_t>(b % 3)];
+    // Every block of this track is a whole stem, so each stem is trimmed and faded once and
+    // then split as often as blocks use it (the cheapest form of the stitching).
     for (std::size_t i = 0; i < files.size(); ++i) {
         const int count = uses[i % 3];
-        graph << "[" << i << ":a]asplit=" << count;
+        graph << "[" << i << ":a]atrim=0:" << seconds << ",afade=t=in:d=" << fade
+              << ",afade=t=out:st=" << seconds - fade << ":d=" << fade << ",asplit=" << count;
         for (int k = 0; k < count; ++k) graph << "[s" << i << "_" << k << "]";
         graph << ";";
     }
@@ -221,12 +224,8 @@ void BM_FfmpegStitchingBaseline(benchmark::State& state) {
         for (int b = 0; b < kBlocks; ++b) {
             const int stem = b % 3;
             const std::size_t input = static_cast<std::size_t>(c * 3 + stem);
-            graph << "[s" << input << "_" << next[static_cast<std::size_t>(stem)]++
-                  << "]atrim=0:" << seconds << ",afade=t=in:d=" << fade
-                  << ",afade=t=out:st=" << seconds - fade << ":d=" << fade << "[c" << c << "b" << b
-                  << "];";
+            graph << "[s" << input << "_" << next[static_cast<std::size_t>(stem)]++ << "]";
         }
-        for (int b = 0; b < kBlocks; ++b) graph << "[c" << c << "b" << b << "]";
         graph << "concat=n=" << kBlocks << ":v=0:a=1[ch" << c << "];";
     }
     for (int c = 0; c < kChannels; ++c) graph << "[ch" << c << "]";

@@ -34,17 +34,11 @@ EngineRecorder::EngineRecorder(Collaborators c)
       m_tempFolder(std::move(c.tempFolder)),
       m_analytics(c.analytics),
       m_self(std::make_shared<EngineRecorder*>(this)) {
-    // Pausing and every stop end a recording.
-    m_notifications.addObserver(
-        this, kPlaybackStoppedNotification,
-        [this](const Notification&) {
-            if (isRecording()) setIsRecording(false);
-        },
-        &m_engine);
+    m_engine.setRecording(this);
 }
 
 EngineRecorder::~EngineRecorder() {
-    m_notifications.removeObserver(this);
+    if (m_engine.recording() == this) m_engine.setRecording(nullptr);
     m_self.reset();
     closeCapture();
 }
@@ -109,7 +103,6 @@ void EngineRecorder::startRecording() {
     }
     m_hasRecorded.store(false, std::memory_order_release);
     m_finishing.store(false, std::memory_order_release);
-    m_disarmRequested.store(false, std::memory_order_release);
     m_engine.graph().timePitch().installTap(
         [this](const AudioBuffer& buffer, AudioTime) { capture(buffer); });
 }
@@ -126,16 +119,7 @@ void EngineRecorder::capture(const AudioBuffer& buffer) {
     const bool done = !isRecording() && last >= 0 && buffer.channel(0)[last] == 0.0f &&
                       buffer.channel(buffer.channelCount() > 1 ? 1 : 0)[last] == 0.0f;
     m_hasRecorded.store(true, std::memory_order_release);
-    if (done) {
-        processRecording(m_workingPath);
-    } else if (!playing && isRecording() && !m_disarmRequested.exchange(true)) {
-        // Stopped without a notice (a quiet stop): the recording still ends with playback.
-        std::weak_ptr<EngineRecorder*> weak = m_self;
-        m_mainLoop.async([weak] {
-            if (auto self = weak.lock(); self && (*self)->isRecording())
-                (*self)->setIsRecording(false);
-        });
-    }
+    if (done) processRecording(m_workingPath);
 }
 
 namespace {
@@ -159,16 +143,11 @@ bool EngineRecorder::flushHeldQuiet() {
 void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
     // The trimming keeps the frames from the first loud one to the last: leave out the quiet
     // frames before the first, and hold back those after the latest until more loud ones come.
+    // Music is loud nearly everywhere: look from each end for the loud frame nearest it.
     const std::int64_t frames = buffer.frameLength();
-    std::int64_t first = -1;
-    std::int64_t last = -1;
-    for (std::int64_t i = 0; i < frames; ++i) {
-        if (isLoud(buffer, i)) {
-            if (first < 0) first = i;
-            last = i;
-        }
-    }
-    if (!m_heardLoud && first < 0) return;
+    std::int64_t last = frames - 1;
+    while (last >= 0 && !isLoud(buffer, last)) --last;
+    if (!m_heardLoud && last < 0) return;
     const int channelCount = std::min(buffer.channelCount(), 2);
     const auto write = [&](std::int64_t from, std::int64_t count) {
         if (count <= 0) return;
@@ -179,7 +158,7 @@ void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
     std::int64_t from = 0;
     if (!m_heardLoud) {
         m_heardLoud = true;
-        from = first;
+        while (!isLoud(buffer, from)) ++from;
     }
     if (last >= 0) {
         flushHeldQuiet();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/KVAudioEngineRecording.h"
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/WavFileWriter.h"
 
@@ -22,7 +23,8 @@ class VXTrack;
 // temporary folder; when the recording ends it trims the silence at both ends into the finished
 // file named after the track, and announces it. Armed and disarmed on the main thread; the
 // capture runs where the graph delivers its tap (a pump thread, or the offline renderer's).
-class EngineRecorder {
+// It registers itself as the engine's recording, so that pausing and every stop end it.
+class EngineRecorder final : public KVAudioEngineRecording {
   public:
     static constexpr double kStepSeconds = 0.25;
     // Quiet frames after the last loud one are held back up to this many (10 s), so that the
@@ -38,14 +40,14 @@ class EngineRecorder {
     };
 
     explicit EngineRecorder(Collaborators collaborators);
-    ~EngineRecorder();
+    ~EngineRecorder() override;
     EngineRecorder(const EngineRecorder&) = delete;
     EngineRecorder& operator=(const EngineRecorder&) = delete;
 
     // Arms (and opens the capture) or ends a recording. thread: main
-    void setIsRecording(bool recording);
+    void setIsRecording(bool recording) override;
     // thread: any
-    bool isRecording() const { return m_isRecording.load(std::memory_order_acquire); }
+    bool isRecording() const override { return m_isRecording.load(std::memory_order_acquire); }
     bool hasRecorded() const { return m_hasRecorded.load(std::memory_order_acquire); }
 
     // Opens the working file and installs the capture tap. thread: main
@@ -87,7 +89,6 @@ class EngineRecorder {
     std::atomic<bool> m_isRecording{false};
     std::atomic<bool> m_hasRecorded{false};
     std::atomic<bool> m_finishing{false};
-    std::atomic<bool> m_disarmRequested{false};
 
     // The working file, written by the capture and closed on the main thread.
     std::mutex m_writerMutex;

@@ -192,10 +192,18 @@ void KVAudioEngine::pause() {
         postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
     }
     for (int i = 0; i < kPlayerCount; ++i) m_graph->player(i).pause();
-    m_isRecording = false;  // recording ends with the pause
     m_status = kStatusPaused;
     lock.unlock();
+    switchRecordingOff();
     if (canPost()) m_notifications.post(kPlaybackStoppedNotification, this);
+}
+
+void KVAudioEngine::switchRecordingOff() {
+    if (m_recording != nullptr && m_recording->isRecording()) m_recording->setIsRecording(false);
+}
+
+void KVAudioEngine::setIsRendering(bool rendering) {
+    m_isRendering.store(rendering, std::memory_order_release);
 }
 
 void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
@@ -222,8 +230,8 @@ void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
     // A count-in cut short never reaches its own end, which would reset these.
     m_isCounting = false;
     m_graph->player(kSupportPlayer).setVolume(0.5f);
-    m_isRecording = false;
     lock.unlock();
+    switchRecordingOff();
     if (!quiet && canPost()) {
         notifyListeners(0.0);
         m_notifications.post(kPlaybackStoppedNotification, this);

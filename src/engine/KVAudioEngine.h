@@ -11,6 +11,7 @@
 
 #include "engine/EngineAssets.h"
 #include "engine/KVAudioEngineListener.h"
+#include "engine/KVAudioEngineRecording.h"
 #include "engine/KVScheduleStack.h"
 #include "engine/KVScheduledAudioBlock.h"
 #include "model/MetronomeState.h"
@@ -121,9 +122,15 @@ class KVAudioEngine final : public MetronomeState {
     bool isPreviewMode() const;  // thread: any
     void setIsAudiobusConnected(bool connected) { m_isAudiobusConnected = connected; }
     bool isAudiobusConnected() const { return m_isAudiobusConnected; }
-    // Set by recording and rendering. thread: any
+    // A rendering engine posts no transport, genre or power notices, calls no listeners and
+    // skips metering. thread: main (set before playing)
+    void setIsRendering(bool rendering);
+    // thread: any
     bool isRendering() const { return m_isRendering.load(std::memory_order_acquire); }
-    bool isRecording() const { return m_isRecording.load(std::memory_order_acquire); }
+    // The recorder that pausing and every stop switch off; observed, not owned, null to
+    // forget it. thread: main
+    void setRecording(KVAudioEngineRecording* recording) { m_recording = recording; }
+    KVAudioEngineRecording* recording() const { return m_recording; }
 
     // ---- observation ----
     // Listeners are observed, not owned; remove one before it goes away. thread: main
@@ -278,6 +285,7 @@ class KVAudioEngine final : public MetronomeState {
     void postSoon(std::function<void(KVAudioEngine&)> task);
     void report(const std::string& phrase);
     bool canPost() const;
+    void switchRecordingOff();
 
     RunLoop& m_mainLoop;
     NotificationCenter& m_notifications;
@@ -317,7 +325,7 @@ class KVAudioEngine final : public MetronomeState {
     std::atomic<bool> m_isMetronomeMute{true};
     std::atomic<bool> m_isCymbalMute{false};
     std::atomic<bool> m_isRendering{false};
-    std::atomic<bool> m_isRecording{false};
+    KVAudioEngineRecording* m_recording = nullptr;  // main thread
     std::atomic<std::int64_t> m_staleBlocksDiscarded{0};
     bool m_isAudiobusConnected = false;
 

@@ -40,6 +40,7 @@ RenderSession::RenderSession(const ContentLayout& layout, DecodedFileCache* file
         .offlineChunkFrames = std::clamp(m_job.chunkFrames, 1, OfflineBackend::kMaxChunkFrames),
     };
     m_engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
+    m_engine->setIsRendering(true);
     MetronomeState::setShared(registered);
     m_recorder = std::make_unique<EngineRecorder>(EngineRecorder::Collaborators{
         *m_engine, m_loop, m_notifications, m_job.tempFolder, nullptr});

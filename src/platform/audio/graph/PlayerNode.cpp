@@ -7,6 +7,16 @@
 
 namespace korvane {
 
+namespace {
+
+// One loop per channel over pointers that cannot overlap, so the compiler vectorises it.
+void addScaled(const float* __restrict source, float* __restrict target, int count,
+               float gain) noexcept {
+    for (int i = 0; i < count; ++i) target[i] += source[i] * gain;
+}
+
+}  // namespace
+
 PlayerNode::PlayerNode(Key, AudioGraph& graph, int index, int slotCount)
     : m_graph(graph),
       m_index(index),
@@ -172,10 +182,8 @@ void PlayerNode::copyFrames(const Entry& entry, std::int64_t offset, float* left
     const float* first = entry.buffer->channel(0) + offset;
     const float* second =
         entry.buffer->channelCount() > 1 ? entry.buffer->channel(1) + offset : first;
-    for (int i = 0; i < count; ++i) {
-        left[i] += first[i] * gain;
-        right[i] += second[i] * gain;
-    }
+    addScaled(first, left, count, gain);
+    addScaled(second, right, count, gain);
 }
 
 void PlayerNode::completeFinished(SpscQueue<BufferCompletion>& done) noexcept {
