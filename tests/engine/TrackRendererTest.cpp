@@ -111,6 +111,59 @@ TEST(RenderSession, StreamsToAGivenOutputFile) {
     EXPECT_FALSE(fs::exists(content.roots.temp));
 }
 
+struct MixingCase {
+    const char* name;
+    bool blockLevelMixing;
+    double speed;
+};
+
+class RenderSessionMixing : public ::testing::TestWithParam<MixingCase> {};
+
+// The second block's own levels (drums up, percussion off) are what a rendering with block-level
+// mixing captures; without it the track's levels (0.5 each) play throughout.
+TEST_P(RenderSessionMixing, CapturesTheLevelsInForce) {
+    const MixingCase& c = GetParam();
+    EngineContent content;
+    auto track = std::make_shared<VXTrack>();
+    track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, 8));
+    track->addTrackItem(std::make_shared<VXTrackItem>(1, 0, 0, 8));
+    KVMixerState& second = *track->trackItemAtIndex(1)->blockMixerState();
+    second.setLevel(1.0, 0);
+    second.setLevel(0.0, 1);
+    track->mixerState().setMute(true, 2);  // the metronome, which would drown the levels
+    RenderSession::Job job;
+    job.track = track;
+    job.style = &content.style(0);
+    job.blockLevelMixing = c.blockLevelMixing;
+    job.speedFactor = c.speed;
+    job.tempFolder = content.roots.temp;
+    RenderSession session(content.catalogue->layout(), nullptr, job);
+    ASSERT_TRUE(session.run().rendered);
+    auto file = WavFileReader::readAll(content.roots.temp / "-.wav");
+    ASSERT_TRUE(file);
+
+    const auto levelAt = [&](double beat) {
+        const auto frame = static_cast<std::int64_t>(beat * kBeat / c.speed);
+        return file->channel(0)[frame];
+    };
+    const float grooveA = 0.5f * (EngineContent::stemLevel(0, 1) + EngineContent::stemLevel(1, 1));
+    const float grooveB =
+        c.blockLevelMixing
+            ? EngineContent::stemLevel(0, 3)
+            : 0.5f * (EngineContent::stemLevel(0, 3) + EngineContent::stemLevel(1, 3));
+    // 16-bit file; at another speed the stretcher adds a little ripple.
+    const float tolerance = c.speed == 1.0 ? 1e-4f : 0.01f;
+    EXPECT_NEAR(levelAt(4.0), grooveA, tolerance);
+    EXPECT_NEAR(levelAt(12.0), grooveB, tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderSessionMixing,
+                         ::testing::Values(MixingCase{"blockLevels", true, 1.0},
+                                           MixingCase{"trackLevels", false, 1.0},
+                                           MixingCase{"blockLevelsFaster", true, 1.25},
+                                           MixingCase{"trackLevelsFaster", false, 1.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The user's engine is stopped and otherwise left as it was; the rendering runs on a worker
 // thread and ends with the notice on the main queue.
 TEST(TrackRendererThread, RendersOnAWorkerAndLeavesTheUsersEngineAsItWas) {
