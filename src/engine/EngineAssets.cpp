@@ -181,11 +181,9 @@ std::optional<fs::path> EngineAssets::assetPathForSilence() const {
     return m_layout.silencePath(*style);
 }
 
-std::shared_ptr<AudioBuffer> EngineAssets::bufferFromFile(const std::optional<fs::path>& path,
-                                                          std::int64_t startBeat,
-                                                          std::int64_t trimEndBeats, bool flipTrim,
-                                                          std::int64_t beatCount,
-                                                          [[maybe_unused]] bool isDrums) {
+std::shared_ptr<const AudioBuffer> EngineAssets::bufferFromFile(
+    const std::optional<fs::path>& path, std::int64_t startBeat, std::int64_t trimEndBeats,
+    bool flipTrim, std::int64_t beatCount, [[maybe_unused]] bool isDrums) {
     if (!path) return nullptr;
     const Selection current = selection();
     const std::shared_ptr<const AudioBuffer> file = m_files.file(*path);
@@ -208,6 +206,7 @@ std::shared_ptr<AudioBuffer> EngineAssets::bufferFromFile(const std::optional<fs
     const std::int64_t available = std::max<std::int64_t>(file->frameLength() - start, 0);
     const std::int64_t count = std::min(requested, available);
 
+    if (auto kept = m_slices.find(file, start, count)) return kept;
     auto buffer = m_buffers.acquire(file->channelCount(), count, file->sampleRate());
     for (int c = 0; c < file->channelCount() && count > 0; ++c) {
         std::memcpy(buffer->channel(c), file->channel(c) + start,
@@ -215,22 +214,21 @@ std::shared_ptr<AudioBuffer> EngineAssets::bufferFromFile(const std::optional<fs
     }
     buffer->setFrameLength(count);
     applyBlockFades(*buffer);
+    m_slices.insert(file, start, count, buffer);
     return buffer;
 }
 
-std::shared_ptr<AudioBuffer> EngineAssets::silentBufferWithBeatCount(std::int64_t beatCount,
-                                                                     std::int64_t startBeat,
-                                                                     std::int64_t trimEndBeats) {
+std::shared_ptr<const AudioBuffer> EngineAssets::silentBufferWithBeatCount(
+    std::int64_t beatCount, std::int64_t startBeat, std::int64_t trimEndBeats) {
     return bufferFromFile(assetPathForSilence(), startBeat, trimEndBeats, false, beatCount, false);
 }
 
-std::shared_ptr<AudioBuffer> EngineAssets::cymbalBufferWithBeatCount(std::int64_t beatCount,
-                                                                     std::int64_t startBeat,
-                                                                     std::int64_t trimEndBeats) {
+std::shared_ptr<const AudioBuffer> EngineAssets::cymbalBufferWithBeatCount(
+    std::int64_t beatCount, std::int64_t startBeat, std::int64_t trimEndBeats) {
     return bufferFromFile(assetPathForCymbals(), startBeat, trimEndBeats, false, beatCount, false);
 }
 
-std::shared_ptr<AudioBuffer> EngineAssets::countInBuffer() {
+std::shared_ptr<const AudioBuffer> EngineAssets::countInBuffer() {
     const VXStyle* style = currentStyle();
     if (style == nullptr) return nullptr;
     return bufferFromFile(m_layout.countInPath(style->number()), 0, 0, false, style->beatCount(),

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "engine/PreparedSliceCache.h"
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/AudioBufferPool.h"
 
@@ -86,22 +87,22 @@ class EngineAssets {
     // Beats `startBeat` to `beatCount - trimEndBeats` of the file at `path`, faded in and out;
     // with `flipTrim` the slice instead ends where the file's first block ends. Reads stop at
     // the end of the file. Nothing when there is no path or the file cannot be read; an empty
-    // buffer when no beats remain. `isDrums` does not change the result. thread: any
-    std::shared_ptr<AudioBuffer> bufferFromFile(const std::optional<std::filesystem::path>& path,
-                                                std::int64_t startBeat, std::int64_t trimEndBeats,
-                                                bool flipTrim, std::int64_t beatCount,
-                                                bool isDrums);
+    // buffer when no beats remain. `isDrums` does not change the result. A slice asked for
+    // again is the same buffer. thread: any
+    std::shared_ptr<const AudioBuffer> bufferFromFile(
+        const std::optional<std::filesystem::path>& path, std::int64_t startBeat,
+        std::int64_t trimEndBeats, bool flipTrim, std::int64_t beatCount, bool isDrums);
     // A slice of the silence file (which holds one block, so longer requests stop there).
     // thread: any
-    std::shared_ptr<AudioBuffer> silentBufferWithBeatCount(std::int64_t beatCount,
-                                                           std::int64_t startBeat,
-                                                           std::int64_t trimEndBeats);
+    std::shared_ptr<const AudioBuffer> silentBufferWithBeatCount(std::int64_t beatCount,
+                                                                 std::int64_t startBeat,
+                                                                 std::int64_t trimEndBeats);
     // A slice of a randomly chosen crash cymbal. thread: any
-    std::shared_ptr<AudioBuffer> cymbalBufferWithBeatCount(std::int64_t beatCount,
-                                                           std::int64_t startBeat,
-                                                           std::int64_t trimEndBeats);
+    std::shared_ptr<const AudioBuffer> cymbalBufferWithBeatCount(std::int64_t beatCount,
+                                                                 std::int64_t startBeat,
+                                                                 std::int64_t trimEndBeats);
     // The style's count-in file, asked for a whole block; it holds one bar. thread: any
-    std::shared_ptr<AudioBuffer> countInBuffer();
+    std::shared_ptr<const AudioBuffer> countInBuffer();
 
     // Makes the cymbal choice repeatable. thread: any
     void seedCymbalChoice(std::uint32_t seed);
@@ -119,6 +120,7 @@ class EngineAssets {
     const ContentLayout& m_layout;
     DecodedFileCache& m_files;
     AudioBufferPool m_buffers;
+    PreparedSliceCache m_slices;
 
     mutable std::mutex m_mutex;  // main and render threads only, never the audio thread
     Selection m_selection;

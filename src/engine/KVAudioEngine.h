@@ -183,15 +183,17 @@ class KVAudioEngine final : public MetronomeState {
     std::optional<std::filesystem::path> assetPathForSilence() const {
         return m_assets.assetPathForSilence();
     }
-    std::shared_ptr<AudioBuffer> silentBufferWithBeatCount(std::int64_t beats, std::int64_t start,
-                                                           std::int64_t trim) {
+    std::shared_ptr<const AudioBuffer> silentBufferWithBeatCount(std::int64_t beats,
+                                                                 std::int64_t start,
+                                                                 std::int64_t trim) {
         return m_assets.silentBufferWithBeatCount(beats, start, trim);
     }
-    std::shared_ptr<AudioBuffer> cymbalBufferWithBeatCount(std::int64_t beats, std::int64_t start,
-                                                           std::int64_t trim) {
+    std::shared_ptr<const AudioBuffer> cymbalBufferWithBeatCount(std::int64_t beats,
+                                                                 std::int64_t start,
+                                                                 std::int64_t trim) {
         return m_assets.cymbalBufferWithBeatCount(beats, start, trim);
     }
-    std::shared_ptr<AudioBuffer> countInBuffer() { return m_assets.countInBuffer(); }
+    std::shared_ptr<const AudioBuffer> countInBuffer() { return m_assets.countInBuffer(); }
     std::int64_t framesToSkip() const { return m_assets.framesToSkip(); }
 
     // ---- block scheduler ----

@@ -255,6 +255,28 @@ TEST_F(EngineAssetsTest, SlicesReadTheRightFramesAndFadeThem) {
     }
 }
 
+// Blocks that come round again share one prepared slice, but never one cut from an older
+// version of the file.
+TEST_F(EngineAssetsTest, ARepeatedSliceIsSharedUntilItsFileChanges) {
+    writeStyle101();
+    const fs::path stem = *ContentLayout::stemPath(genre("Classic Rock"), 0, 1);
+    const auto first = m_assets.bufferFromFile(stem, 0, 0, false, 8, true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(m_assets.bufferFromFile(stem, 0, 0, false, 8, true), first);
+    EXPECT_NE(m_assets.bufferFromFile(stem, 1, 0, false, 8, true), first);
+
+    AudioBuffer louder(2, 20000);
+    louder.setFrameLength(20000);
+    std::fill_n(louder.channel(0), 20000, 0.5f);
+    std::fill_n(louder.channel(1), 20000, 0.5f);
+    auto writer = WavFileWriter::create(stem);
+    ASSERT_TRUE(writer && writer->write(louder) && writer->close());
+    const auto changed = m_assets.bufferFromFile(stem, 0, 0, false, 8, true);
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed->channel(0)[4000], 0.5f);
+}
+
 TEST_F(EngineAssetsTest, SilenceCountInAndMissingFiles) {
     writeStyle101();
     // A silent buffer of 12 beats stops at the end of the one-block silence file.
