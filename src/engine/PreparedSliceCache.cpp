@@ -2,15 +2,6 @@
 
 namespace korvane {
 
-namespace {
-
-std::size_t byteSize(const AudioBuffer& buffer) {
-    return static_cast<std::size_t>(buffer.channelCount()) *
-           static_cast<std::size_t>(buffer.capacity()) * sizeof(float);
-}
-
-}  // namespace
-
 std::shared_ptr<const AudioBuffer> PreparedSliceCache::find(
     const std::shared_ptr<const AudioBuffer>& file, std::int64_t start, std::int64_t count) {
     std::lock_guard lock(m_mutex);
@@ -25,7 +16,7 @@ std::shared_ptr<const AudioBuffer> PreparedSliceCache::find(
 void PreparedSliceCache::insert(const std::shared_ptr<const AudioBuffer>& file, std::int64_t start,
                                 std::int64_t count, std::shared_ptr<const AudioBuffer> slice) {
     if (!file || !slice) return;
-    const std::size_t size = byteSize(*slice);
+    const std::size_t size = slice->byteSize();
     if (size > m_byteLimit) return;
     std::lock_guard lock(m_mutex);
     // Entries whose file is gone can never match again.

@@ -26,6 +26,19 @@ TEST(WavFile, RecordingFormatIsSixteenBitStereoAt44100) {
     EXPECT_EQ(*probe, "codec_name=pcm_s16le\nsample_rate=44100\nchannels=2\nduration_ts=10\n");
 }
 
+// Writes reach the disk in large pieces, so a full disk may only show when the file is closed:
+// it must be reported there, never passed over. (Written to a moved writer, as callers hold it.)
+TEST(WavFile, AFullDiskIsReportedWhenTheFileCloses) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::optional<WavFileWriter> writer = WavFileWriter::create("/dev/full");
+    ASSERT_TRUE(writer.has_value());
+    WavFileWriter moved = std::move(*writer);
+    AudioBuffer audio(2, 44100);
+    audio.setFrameLength(44100);
+    const bool written = moved.write(audio);
+    EXPECT_FALSE(written && moved.close());
+}
+
 struct SampleCase {
     float written;
     float readMin;

@@ -58,23 +58,29 @@ std::vector<FrameCase> frameCases() {
     };
 }
 
+// A rendering of `blocks` in the content's 4/4 style, finishing in its temporary folder.
+RenderSession::Job jobFor(const EngineContent& content,
+                          const std::vector<EngineRig::Block>& blocks) {
+    auto track = std::make_shared<VXTrack>();
+    for (const auto& block : blocks)
+        track->addTrackItem(std::make_shared<VXTrackItem>(block.key, 0, block.type, block.beats));
+    RenderSession::Job job;
+    job.track = track;
+    job.style = &content.style(0);
+    job.tempFolder = content.roots.temp;
+    return job;
+}
+
 class RenderSessionFrames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(RenderSessionFrames, RenderedFileHoldsTheTrackOnce) {
     const FrameCase& c = GetParam();
     EngineContent content;
-    auto track = std::make_shared<VXTrack>();
-    for (const auto& block : c.blocks)
-        track->addTrackItem(std::make_shared<VXTrackItem>(block.key, 0, block.type, block.beats));
-    track->setTrackName("Frames");
-    track->setTrackAuthor("Test");
-
-    RenderSession::Job job;
-    job.track = track;
-    job.style = &content.style(0);
+    RenderSession::Job job = jobFor(content, c.blocks);
+    job.track->setTrackName("Frames");
+    job.track->setTrackAuthor("Test");
     job.speedFactor = c.speed;
     job.countIn = c.countIn;
-    job.tempFolder = content.roots.temp;
     RenderSession session(content.catalogue->layout(), nullptr, job);
     std::vector<float> progress;
     const RenderSession::Outcome outcome = session.run([&](float p) { progress.push_back(p); });
@@ -95,12 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderSessionFrames, ::testing::ValuesIn(frameCa
 
 TEST(RenderSession, StreamsToAGivenOutputFile) {
     EngineContent content;
-    auto track = std::make_shared<VXTrack>();
-    track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, 8));
-    RenderSession::Job job;
-    job.track = track;
-    job.style = &content.style(0);
-    job.tempFolder = content.roots.temp;
+    RenderSession::Job job = jobFor(content, {{8, 0}});
     job.outputPath = content.scratch / "out.wav";
     RenderSession session(content.catalogue->layout(), nullptr, job);
     const RenderSession::Outcome outcome = session.run();
@@ -124,19 +125,13 @@ class RenderSessionMixing : public ::testing::TestWithParam<MixingCase> {};
 TEST_P(RenderSessionMixing, CapturesTheLevelsInForce) {
     const MixingCase& c = GetParam();
     EngineContent content;
-    auto track = std::make_shared<VXTrack>();
-    track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, 8));
-    track->addTrackItem(std::make_shared<VXTrackItem>(1, 0, 0, 8));
-    KVMixerState& second = *track->trackItemAtIndex(1)->blockMixerState();
+    RenderSession::Job job = jobFor(content, {{8, 0}, {8, 1}});
+    KVMixerState& second = *job.track->trackItemAtIndex(1)->blockMixerState();
     second.setLevel(1.0, 0);
     second.setLevel(0.0, 1);
-    track->mixerState().setMute(true, 2);  // the metronome, which would drown the levels
-    RenderSession::Job job;
-    job.track = track;
-    job.style = &content.style(0);
+    job.track->mixerState().setMute(true, 2);  // the metronome, which would drown the levels
     job.blockLevelMixing = c.blockLevelMixing;
     job.speedFactor = c.speed;
-    job.tempFolder = content.roots.temp;
     RenderSession session(content.catalogue->layout(), nullptr, job);
     ASSERT_TRUE(session.run().rendered);
     auto file = WavFileReader::readAll(content.roots.temp / "-.wav");

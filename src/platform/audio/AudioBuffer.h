@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,11 @@ class AudioBuffer {
     std::int64_t capacity() const { return m_capacity; }
     std::int64_t frameLength() const { return m_frameLength; }
     double sampleRate() const { return m_sampleRate; }
+    // Memory the samples take, by capacity (what caches and pools count).
+    std::size_t byteSize() const {
+        return static_cast<std::size_t>(m_channelCount) * static_cast<std::size_t>(m_capacity) *
+               sizeof(float);
+    }
 
     // Clamped to [0, capacity].
     void setFrameLength(std::int64_t frames) {

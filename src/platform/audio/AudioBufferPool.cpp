@@ -3,15 +3,6 @@
 #include <algorithm>
 
 namespace korvane {
-namespace {
-
-std::size_t bytesOf(const AudioBuffer& audio) {
-    return static_cast<std::size_t>(audio.channelCount()) *
-           static_cast<std::size_t>(audio.capacity()) * sizeof(float);
-}
-
-}  // namespace
-
 AudioBufferPool::AudioBufferPool(std::size_t byteLimit) : m_shelf(std::make_shared<Shelf>()) {
     m_shelf->byteLimit = byteLimit;
 }
@@ -30,7 +21,7 @@ std::shared_ptr<AudioBuffer> AudioBufferPool::acquire(int channelCount, std::int
         if (fits != idle.rend()) {
             buffer = std::move(*fits);
             idle.erase(std::next(fits).base());
-            m_shelf->bytes -= bytesOf(*buffer);
+            m_shelf->bytes -= buffer->byteSize();
         }
     }
     if (buffer) {
@@ -52,13 +43,13 @@ std::shared_ptr<AudioBuffer> AudioBufferPool::acquire(int channelCount, std::int
 void AudioBufferPool::Shelf::giveBack(AudioBuffer* returned) {
     std::unique_ptr<AudioBuffer> buffer(returned);
     std::vector<std::unique_ptr<AudioBuffer>> dropped;  // freed after the lock is released
-    const std::size_t size = bytesOf(*buffer);
+    const std::size_t size = buffer->byteSize();
     std::lock_guard lock(mutex);
     if (size > byteLimit) return;
     // The oldest idle buffers make room: their shape is the least likely to be asked for.
     std::size_t oldest = 0;
     while (bytes + size > byteLimit && oldest < idle.size()) {
-        bytes -= bytesOf(*idle[oldest]);
+        bytes -= idle[oldest]->byteSize();
         dropped.push_back(std::move(idle[oldest++]));
     }
     idle.erase(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(oldest));

@@ -10,15 +10,6 @@
 #include "platform/audio/AudioFileReader.h"
 
 namespace korvane {
-namespace {
-
-std::size_t bytesOf(const AudioBuffer& audio) {
-    return static_cast<std::size_t>(audio.channelCount()) *
-           static_cast<std::size_t>(audio.capacity()) * sizeof(float);
-}
-
-}  // namespace
-
 DecodedFileCache::DecodedFileCache(std::size_t byteLimit) : m_byteLimit(byteLimit) {}
 
 std::shared_ptr<const AudioBuffer> DecodedFileCache::file(const std::filesystem::path& path) {
@@ -65,12 +56,12 @@ std::shared_ptr<const AudioBuffer> DecodedFileCache::file(const std::filesystem:
     lock.lock();
     it = m_entries.find(key);
     if (it != m_entries.end() && it->second.id == id) {
-        if (!decoded || bytesOf(*decoded) > m_byteLimit) {
+        if (!decoded || decoded->byteSize() > m_byteLimit) {
             // Not kept: a repaired file is tried again, and one file larger than the whole
             // limit would only push every other file out.
             eraseLocked(it);
         } else {
-            it->second.bytes = bytesOf(*decoded);
+            it->second.bytes = decoded->byteSize();
             m_bytes += it->second.bytes;
             evictLocked();
         }

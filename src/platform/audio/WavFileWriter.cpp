@@ -3,16 +3,59 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace korvane {
 namespace {
+
 constexpr std::int64_t kChunkFrames = 2048;
+constexpr std::size_t kStreamBufferBytes = std::size_t{1} << 18;
+
+std::FILE* fileOf(void* stream) { return *static_cast<std::FILE**>(stream); }
+
+// libsndfile's file operations over a buffered C stream; their user data is the address of the
+// stream pointer.
+SF_VIRTUAL_IO bufferedFileOperations() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* stream) -> sf_count_t {
+        std::FILE* file = fileOf(stream);
+        const off_t here = ftello(file);
+        if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
+        const off_t length = ftello(file);
+        fseeko(file, here, SEEK_SET);
+        return length;
+    };
+    io.seek = [](sf_count_t offset, int whence, void* stream) -> sf_count_t {
+        std::FILE* file = fileOf(stream);
+        if (fseeko(file, static_cast<off_t>(offset), whence) != 0) return -1;
+        return ftello(file);
+    };
+    io.read = [](void* data, sf_count_t count, void* stream) -> sf_count_t {
+        return static_cast<sf_count_t>(
+            std::fread(data, 1, static_cast<std::size_t>(count), fileOf(stream)));
+    };
+    io.write = [](const void* data, sf_count_t count, void* stream) -> sf_count_t {
+        return static_cast<sf_count_t>(
+            std::fwrite(data, 1, static_cast<std::size_t>(count), fileOf(stream)));
+    };
+    io.tell = [](void* stream) -> sf_count_t { return ftello(fileOf(stream)); };
+    return io;
 }
+
+}  // namespace
 
 void WavFileWriter::FileCloser::operator()(sf_private_tag* file) const { sf_close(file); }
 
-WavFileWriter::WavFileWriter(sf_private_tag* file, int sampleRate, int channelCount)
-    : m_file(file),
+WavFileWriter::Stream::~Stream() {
+    if (file != nullptr) std::fclose(file);
+}
+
+WavFileWriter::WavFileWriter(std::unique_ptr<Stream> stream, sf_private_tag* file, int sampleRate,
+                             int channelCount)
+    : m_stream(std::move(stream)),
+      m_file(file),
       m_sampleRate(sampleRate),
       m_channelCount(channelCount),
       m_interleaved(static_cast<std::size_t>(kChunkFrames * channelCount)) {}
@@ -32,14 +75,23 @@ std::optional<WavFileWriter> WavFileWriter::create(const std::filesystem::path& 
     info.samplerate = sampleRate;
     info.channels = channelCount;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_FILE;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    auto stream = std::make_unique<Stream>();
+    stream->file = std::fopen(path.c_str(), "w+b");
+    if (stream->file == nullptr) {
+        if (error) *error = std::strerror(errno);
+        return std::nullopt;
+    }
+    stream->buffer.resize(kStreamBufferBytes);
+    std::setvbuf(stream->file, stream->buffer.data(), _IOFBF, stream->buffer.size());
+    static SF_VIRTUAL_IO operations = bufferedFileOperations();
+    SNDFILE* file = sf_open_virtual(&operations, SFM_WRITE, &info, &stream->file);
     if (file == nullptr) {
         if (error) *error = sf_strerror(nullptr);
         return std::nullopt;
     }
     // Without clipping libsndfile wraps floats beyond full scale (1.5 becomes -16386).
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return WavFileWriter(file, sampleRate, channelCount);
+    return WavFileWriter(std::move(stream), file, sampleRate, channelCount);
 }
 
 bool WavFileWriter::write(const float* const* channels, int sourceChannelCount,
@@ -68,8 +120,12 @@ bool WavFileWriter::write(const AudioBuffer& audio) {
 }
 
 bool WavFileWriter::close() {
-    if (!m_file) return false;
-    return sf_close(m_file.release()) == 0;
+    if (!m_file || !m_stream) return false;
+    const bool finished = sf_close(m_file.release()) == 0;
+    // Buffered writes fail here, if anywhere.
+    const bool written = std::ferror(m_stream->file) == 0;
+    const bool closed = std::fclose(std::exchange(m_stream->file, nullptr)) == 0;
+    return finished && written && closed;
 }
 
 }  // namespace korvane

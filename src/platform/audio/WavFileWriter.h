@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,7 +14,9 @@ struct sf_private_tag;
 namespace korvane {
 
 // Writes float PCM to a 16-bit PCM WAV file (the recording format: 44 100 Hz stereo by default).
-// Samples beyond full scale clip instead of wrapping. Writing does not allocate after `create`.
+// Samples beyond full scale clip instead of wrapping. Writing does not allocate after `create`;
+// it goes to the file in large pieces, so a long capture costs a few hundred system calls
+// rather than one per buffer.
 class WavFileWriter {
   public:
     static constexpr int kRecordingSampleRate = 44100;
@@ -46,8 +49,18 @@ class WavFileWriter {
     struct FileCloser {
         void operator()(sf_private_tag* file) const;
     };
-    WavFileWriter(sf_private_tag* file, int sampleRate, int channelCount);
+    // The file under libsndfile, with a buffer of our own; at a fixed address because
+    // libsndfile keeps a pointer to it while the writer itself may move.
+    struct Stream {
+        std::FILE* file = nullptr;
+        std::vector<char> buffer;
+        ~Stream();
+    };
+    WavFileWriter(std::unique_ptr<Stream> stream, sf_private_tag* file, int sampleRate,
+                  int channelCount);
 
+    // Declared first so that it closes after the sound file that writes through it.
+    std::unique_ptr<Stream> m_stream;
     std::unique_ptr<sf_private_tag, FileCloser> m_file;
     int m_sampleRate = 0;
     int m_channelCount = 0;
