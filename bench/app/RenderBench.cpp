@@ -5,17 +5,21 @@
 //  - Rubber Band alone stretching the finished mix to 1.25 (the floor for a faster render).
 // Peak memory of each child is its maximum resident set. Run:
 //   korvane_render_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// The baselines report the ratios against the render command's median in the same run.
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -143,6 +147,7 @@ Fixture& fixture() {
 // What a finished child used: peak resident set and processor time (user and system).
 struct ChildUsage {
     bool ok = false;
+    double wallSeconds = 0.0;
     double peakMegabytes = 0.0;
     double cpuSeconds = 0.0;
 };
@@ -150,6 +155,7 @@ struct ChildUsage {
 // Runs a command line through /bin/sh. The processor time tells the cost apart from waiting
 // for a machine shared with other work.
 ChildUsage runChild(const std::string& command) {
+    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -160,6 +166,8 @@ ChildUsage runChild(const std::string& command) {
     ChildUsage result;
     if (wait4(pid, &status, 0, &usage) != pid) return result;
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
@@ -169,6 +177,20 @@ ChildUsage runChild(const std::string& command) {
 }
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Wall times of the render command in this run, by speed, for the side-by-side ratios.
+std::map<std::string, std::vector<double>>& renderTimes() {
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
+double medianRenderTime(const std::string& speed) {
+    std::vector<double> times = renderTimes()[speed];
+    if (times.empty()) return 0.0;
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
+                     times.end());
+    return times[times.size() / 2];
+}
 
 void renderCommand(benchmark::State& state, const std::string& speed) {
     Fixture& f = fixture();
@@ -182,6 +204,7 @@ void renderCommand(benchmark::State& state, const std::string& speed) {
     for (auto _ : state) {
         usage = runChild(command);
         if (!usage.ok) state.SkipWithError("korvane-cli render failed");
+        renderTimes()[speed].push_back(usage.wallSeconds);
     }
     state.counters["peak_MB"] = usage.peakMegabytes;
     state.counters["cpu_s"] = usage.cpuSeconds;
@@ -241,6 +264,9 @@ void BM_FfmpegStitchingBaseline(benchmark::State& state) {
         usage = runChild(command);
         if (!usage.ok) state.SkipWithError("ffmpeg failed");
     }
+    // How many times faster the render command is than this pipeline (goal: at least 2).
+    if (const double render = medianRenderTime("1.0"); render > 0.0)
+        state.counters["render_speedup"] = usage.wallSeconds / render;
     state.counters["peak_MB"] = usage.peakMegabytes;
     state.counters["cpu_s"] = usage.cpuSeconds;
 }
@@ -257,6 +283,7 @@ void BM_RubberBandAloneSpeed125(benchmark::State& state) {
     using RubberBand::RubberBandStretcher;
     constexpr int kBlock = 1024;
     std::vector<float> outL(16384), outR(16384);
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         RubberBandStretcher stretcher(44100, 2,
                                       RubberBandStretcher::OptionProcessRealTime |
@@ -280,6 +307,12 @@ void BM_RubberBandAloneSpeed125(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(produced);
     }
+    // The render command at 1.25 against the stretcher alone (goal: about 1.2 at most).
+    const double stretch =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
+        static_cast<double>(state.iterations());
+    if (const double render = medianRenderTime("1.25"); render > 0.0 && stretch > 0.0)
+        state.counters["render_over_stretch"] = render / stretch;
 }
 
 BENCHMARK(BM_RenderCommandSpeed100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

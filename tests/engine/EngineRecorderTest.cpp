@@ -111,21 +111,39 @@ TEST_F(EngineRecorderTest, ArmingThenStoppingWithoutPlayingIsCancelled) {
     EXPECT_FALSE(fs::exists(recorder.recordedFilePath(false)));
 }
 
-TEST_F(EngineRecorderTest, PausingEndsTheRecordingWithWhatWasPlayed) {
+struct EndCase {
+    const char* name;
+    void (*end)(KVAudioEngine& engine);
+};
+
+class EngineRecorderEnds : public EngineRecorderTest,
+                           public ::testing::WithParamInterface<EndCase> {};
+
+// Pausing and every stop end a recording with what was played, a quiet stop (which posts no
+// notice) included.
+TEST_P(EngineRecorderEnds, WithWhatWasPlayed) {
     rig.load(namedTrack({{8, 0}, {8, 1}}));
     recorder.setIsRecording(true);
     rig.engine->play();
     const std::int64_t played = 3 * EngineContent::kFramesPerBeat;
     rig.render(EngineRig::kStartFrame + played);
-    rig.engine->pause();
+    GetParam().end(*rig.engine);
     rig.render(44100);
 
+    EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(notices, std::vector<std::string>{kTrackRecordingCompleteNotification});
     auto finished = WavFileReader::readAll(recorder.recordedFilePath(false));
     ASSERT_TRUE(finished);
-    // The capture goes in whole 512-frame buffers, so the file ends within one of the pause.
+    // The capture goes in whole 512-frame buffers, so the file ends within one of the end.
     EXPECT_NEAR(static_cast<double>(finished->frameLength()), static_cast<double>(played), 512);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineRecorderEnds,
+    ::testing::Values(EndCase{"pause", [](KVAudioEngine& e) { e.pause(); }},
+                      EndCase{"stop", [](KVAudioEngine& e) { e.stop(false, false); }},
+                      EndCase{"quietStop", [](KVAudioEngine& e) { e.stop(true, false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane::test
