@@ -6,6 +6,7 @@
 
 #include "EngineTestRig.h"
 #include "engine/BlockFades.h"
+#include "engine/EngineRecorder.h"
 #include "engine/RenderSession.h"
 #include "engine/TrackRenderer.h"
 #include "model/NotificationNames.h"
@@ -158,6 +159,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderSessionMixing,
                                            MixingCase{"blockLevelsFaster", true, 1.25},
                                            MixingCase{"trackLevelsFaster", false, 1.25}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The offline rendering writes the file that recording the same track as it plays in real time
+// (on the sound-card-less back end, with its own render-time thread) writes.
+TEST(RenderSession, GivesTheFileOfARealTimeRecording) {
+    using namespace std::chrono_literals;
+    const std::vector<EngineRig::Block> blocks = {{8, 0}, {4, 2}, {8, 1}};
+    EngineRig live(AudioBackendFactory::Kind::Null);
+    live.load(live.makeTrack(blocks));
+    live.engine->setLoopStartBarNumber(-1);
+    live.engine->setLoopEndBarNumber(-1);
+    EngineRecorder recorder{{*live.engine, live.loop, live.notifications, live.content.roots.temp}};
+    bool finished = false;
+    recorder.setFinishedHandler([&](bool) { finished = true; });
+    recorder.setIsRecording(true);
+    live.engine->play();
+    const auto started = std::chrono::steady_clock::now();
+    while (!finished && std::chrono::steady_clock::now() - started < 30s) {
+        std::this_thread::sleep_for(5ms);
+        live.loop.advanceTo(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    ASSERT_TRUE(finished);
+    const auto recorded = WavFileReader::readAll(recorder.recordedFilePath(false));
+    ASSERT_TRUE(recorded);
+
+    RenderSession session(live.content.catalogue->layout(), nullptr, jobFor(live.content, blocks));
+    const RenderSession::Outcome outcome = session.run();
+    ASSERT_TRUE(outcome.rendered);
+    const auto rendered = WavFileReader::readAll(outcome.file);
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(rendered->frameLength(), recorded->frameLength());
+    for (int c = 0; c < 2; ++c) {
+        for (std::int64_t i = 0; i < rendered->frameLength(); ++i)
+            ASSERT_EQ(rendered->channel(c)[i], recorded->channel(c)[i]) << "frame " << i;
+    }
+}
 
 // The user's engine is stopped and otherwise left as it was; the rendering runs on a worker
 // thread and ends with the notice on the main queue.
