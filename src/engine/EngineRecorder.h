@@ -59,9 +59,9 @@ class EngineRecorder final : public KVAudioEngineRecording {
     void clipFileWithOriginalFileLocation(const std::filesystem::path& workingPath);
 
     // The current track's working ("-TEMP") or finished file. thread: main
-    std::filesystem::path recordedFilePath(bool working) const;
+    std::filesystem::path recordedFilePath(bool working) const override;
     // Any track's finished file. thread: any
-    std::filesystem::path recordedFilePathForTrack(const VXTrack& track) const;
+    std::filesystem::path recordedFilePathForTrack(const VXTrack& track) const override;
     static std::filesystem::path recordedFilePathForTrack(const std::filesystem::path& tempFolder,
                                                           const VXTrack& track);
 

@@ -199,7 +199,25 @@ void KVAudioEngine::pause() {
 }
 
 void KVAudioEngine::switchRecordingOff() {
-    if (m_recording != nullptr && m_recording->isRecording()) m_recording->setIsRecording(false);
+    if (isRecording()) m_recording->setIsRecording(false);
+}
+
+void KVAudioEngine::setIsRecording(bool recording) {
+    if (m_recording != nullptr) m_recording->setIsRecording(recording);
+}
+
+bool KVAudioEngine::isRecording() const {
+    return m_recording != nullptr && m_recording->isRecording();
+}
+
+std::filesystem::path KVAudioEngine::recordedFilePath(bool working) const {
+    return m_recording != nullptr ? m_recording->recordedFilePath(working)
+                                  : std::filesystem::path();
+}
+
+std::filesystem::path KVAudioEngine::recordedFilePathForTrack(const VXTrack& track) const {
+    return m_recording != nullptr ? m_recording->recordedFilePathForTrack(track)
+                                  : std::filesystem::path();
 }
 
 void KVAudioEngine::setIsRendering(bool rendering) {

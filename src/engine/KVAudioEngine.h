@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,12 @@ class KVAudioEngine final : public MetronomeState {
     // forget it. thread: main
     void setRecording(KVAudioEngineRecording* recording) { m_recording = recording; }
     KVAudioEngineRecording* recording() const { return m_recording; }
+    // Recording as the screens ask for it, handed to the recorder; without one nothing is
+    // armed and the paths are empty. thread: main
+    void setIsRecording(bool recording);
+    bool isRecording() const;
+    std::filesystem::path recordedFilePath(bool working) const;
+    std::filesystem::path recordedFilePathForTrack(const VXTrack& track) const;
 
     // ---- observation ----
     // Listeners are observed, not owned; remove one before it goes away. thread: main

@@ -98,6 +98,32 @@ TEST_F(EngineRecorderTest, RecordingAWholeTrackKeepsItsBlocksWithoutTheSilenceAr
     }
 }
 
+// The screens arm and read recording through the engine; the recorder on it does the work.
+TEST_F(EngineRecorderTest, TheEngineHandsRecordingToItsRecorder) {
+    auto track = namedTrack({{8}});
+    rig.load(track);
+    EXPECT_EQ(rig.engine->recording(), &recorder);
+    rig.engine->setIsRecording(true);
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_TRUE(rig.engine->isRecording());
+    EXPECT_EQ(rig.engine->recordedFilePath(false), recorder.recordedFilePath(false));
+    EXPECT_EQ(rig.engine->recordedFilePathForTrack(*track),
+              rig.content.roots.temp / "My_Song-A_B.wav");
+    rig.engine->setIsRecording(false);
+    EXPECT_FALSE(rig.engine->isRecording());
+
+    // A recorder that goes away leaves nothing dangling behind on its engine.
+    auto other = rig.makeEngine();
+    {
+        EngineRecorder gone{{*other, rig.loop, rig.notifications, rig.content.roots.temp}};
+        EXPECT_EQ(other->recording(), &gone);
+    }
+    EXPECT_EQ(other->recording(), nullptr);
+    other->setIsRecording(true);
+    EXPECT_FALSE(other->isRecording());
+    EXPECT_TRUE(other->recordedFilePath(false).empty());
+}
+
 TEST_F(EngineRecorderTest, ArmingThenStoppingWithoutPlayingIsCancelled) {
     rig.load(namedTrack({{8}}));
     recorder.setIsRecording(true);
