@@ -5,11 +5,8 @@
 // Figures only; nothing here fails on time.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <filesystem>
-#include <random>
-#include <sstream>
 
+#include "BenchContent.h"
 #include "engine/KVAudioEngine.h"
 #include "model/ContentLayout.h"
 #include "model/GenreCatalogue.h"
@@ -17,72 +14,14 @@
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/VirtualTimeRunLoop.h"
-#include "platform/audio/AacEncoder.h"
 #include "platform/audio/DecodedFileCache.h"
 #include "platform/audio/graph/OfflineBackend.h"
 
 namespace korvane {
 namespace {
-namespace fs = std::filesystem;
 
-constexpr std::int64_t kBlockFrames = 176400;  // 8 beats at 120 BPM
-constexpr std::size_t kInstruments = 5;
-
-AudioBuffer hits(std::uint32_t seed, std::int64_t frames) {
-    AudioBuffer audio(2, frames);
-    audio.setFrameLength(frames);
-    std::minstd_rand noise(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    for (std::int64_t i = 0; i < frames; ++i) {
-        const double sinceHit = static_cast<double>(i % 11025) / 44100.0;
-        const float value = static_cast<float>(0.4 * std::exp(-sinceHit * 25.0)) * uniform(noise);
-        audio.channel(0)[i] = value;
-        audio.channel(1)[i] = 0.8f * value;
-    }
-    return audio;
-}
-
-// A resources folder with one genre of five instrument channels, a metronome and a crash
-// cymbal at 120 BPM in 4/4, every file AAC as shipped.
-struct Content {
-    fs::path root = fs::temp_directory_path() / "korvane-audio-engine-bench";
-    StorageRoots roots{root / "resources", root / "library", root / "documents", root / "temp",
-                       root / "config"};
-    std::ostringstream warnings;
-    GenreCatalogue catalogue{roots, Value::parse(R"([{"Name": "Bench", "SubGenres": [
-        {"Name": "Six", "Folder": "Six", "File": "SX", "BPM": 120, "TimeSignature": 0,
-         "Initial": true, "Descriptors": ["DRUMS", "PERC", "TAMB", "TOMS", "HATS"],
-         "Cymbals": [1], "Styles": [{"Number": 1, "BPM": 120, "TimeSignature": 0}]}]}])"),
-                             warnings};
-    const VXGenre& genre = *catalogue.genreByName("Six");
-    const VXStyle& style = *genre.styles()[0];
-
-    Content() {
-        const ContentLayout& layout = catalogue.layout();
-        for (std::size_t channel = 0; channel < kInstruments; ++channel) {
-            for (std::uint32_t stem : {1u, 3u}) {
-                const fs::path path = *ContentLayout::stemPath(genre, channel, stem);
-                fs::create_directories(path.parent_path());
-                encodeM4a(hits(static_cast<std::uint32_t>(10 * channel + stem), kBlockFrames),
-                          path);
-            }
-        }
-        encodeM4a(hits(99, kBlockFrames), layout.metronomeTwoBarPath(1));
-        encodeM4a(hits(98, kBlockFrames), layout.cymbalPath(1, style));
-        AudioBuffer silence(2, kBlockFrames);
-        silence.setFrameLength(kBlockFrames);
-        encodeM4a(silence, layout.silencePath(style));
-    }
-    ~Content() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-};
-
-Content& content() {
-    static Content shared;
-    return shared;
-}
+using bench::BenchContent;
+using bench::benchContent;
 
 struct Player {
     VirtualTimeRunLoop loop;
@@ -92,7 +31,7 @@ struct Player {
     std::shared_ptr<VXTrack> track = std::make_shared<VXTrack>();
 
     Player() {
-        Content& c = content();
+        BenchContent& c = benchContent();
         notifications.setMainRunLoop(&loop);
         engine = std::make_unique<KVAudioEngine>(KVAudioEngine::Collaborators{
             .mainLoop = loop,
