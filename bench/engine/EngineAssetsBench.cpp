@@ -4,7 +4,6 @@
 // Figures only; nothing here fails on time.
 #include <benchmark/benchmark.h>
 
-
 #include "BenchContent.h"
 #include "engine/EngineAssets.h"
 #include "model/ContentLayout.h"
@@ -15,7 +14,6 @@
 namespace korvane {
 namespace {
 
-using bench::BenchContent;
 using bench::benchContent;
 
 constexpr std::size_t kChannels = bench::kInstruments + 1;  // and the metronome
@@ -29,31 +27,32 @@ void readBlock(EngineAssets& assets, const VXTrackItem& block) {
     }
 }
 
-void BM_BlockOfSixChannelsCold(benchmark::State& state) {
-    BenchContent& c = benchContent();
+// Assets on the bench content with a decoded-file cache of their own.
+struct Reader {
     DecodedFileCache files;
-    EngineAssets assets(c.catalogue.layout(), files);
-    assets.setCurrentGenre(&c.genre);
-    assets.setCurrentStyle(&c.style);
-    assets.calculateFramesPerBeat();
+    EngineAssets assets{benchContent().catalogue.layout(), files};
+    Reader() {
+        assets.setCurrentGenre(&benchContent().genre);
+        assets.setCurrentStyle(&benchContent().style);
+        assets.calculateFramesPerBeat();
+    }
+};
+
+void BM_BlockOfSixChannelsCold(benchmark::State& state) {
+    Reader reader;
     for (auto _ : state) {
         state.PauseTiming();
-        files.clear();
+        reader.files.clear();
         state.ResumeTiming();
-        readBlock(assets, kBlock);
+        readBlock(reader.assets, kBlock);
     }
 }
 BENCHMARK(BM_BlockOfSixChannelsCold)->Unit(benchmark::kMillisecond);
 
 void BM_BlockOfSixChannelsCached(benchmark::State& state) {
-    BenchContent& c = benchContent();
-    DecodedFileCache files;
-    EngineAssets assets(c.catalogue.layout(), files);
-    assets.setCurrentGenre(&c.genre);
-    assets.setCurrentStyle(&c.style);
-    assets.calculateFramesPerBeat();
-    readBlock(assets, kBlock);
-    for (auto _ : state) readBlock(assets, kBlock);
+    Reader reader;
+    readBlock(reader.assets, kBlock);
+    for (auto _ : state) readBlock(reader.assets, kBlock);
 }
 BENCHMARK(BM_BlockOfSixChannelsCached)->Unit(benchmark::kMicrosecond);
 
