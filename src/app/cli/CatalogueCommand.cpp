@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "cli/CommandErrors.h"
 #include "model/GenreCatalogue.h"
 #include "model/TimeSignature.h"
 
@@ -102,8 +103,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         if (arg == "--json") {
             json = true;
         } else {
-            context.err << "korvane-cli catalogue: unknown option \"" << arg << "\"\n";
-            return CommandResult::kBadUsage;
+            return complain(context, "catalogue", "unknown option \"" + arg + "\"",
+                            CommandResult::kBadUsage);
         }
     }
     std::optional<GenreCatalogue> catalogue = GenreCatalogue::load(context.roots, context.err);

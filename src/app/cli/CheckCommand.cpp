@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/CommandErrors.h"
 #include "model/GenreCatalogue.h"
 #include "model/TimeSignature.h"
 #include "model/TrackDocument.h"
@@ -31,11 +32,6 @@ Loop loopFor(const TrackDocument& document, std::uint64_t bars) {
     return {false, 0, wholeBars == 0 ? 2 : wholeBars};
 }
 
-std::string oneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
-
 std::string shownNumber(double value) {
     return Value(value).dump();  // the shortest form that reads back the same
 }
@@ -43,8 +39,7 @@ std::string shownNumber(double value) {
 Value optionalText(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
 
 CommandResult badInput(const CommandContext& context, const std::string& message) {
-    context.err << "korvane-cli: " << oneLine(message) << "\n";
-    return CommandResult::kBadInput;
+    return complain(context, "", message, CommandResult::kBadInput);
 }
 
 CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
@@ -53,20 +48,11 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     for (const auto& arg : args) {
         if (arg == "--json") {
             json = true;
-        } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
-            context.err << "korvane-cli check: unknown option \"" << arg << "\"\n";
-            return CommandResult::kBadUsage;
-        } else if (path) {
-            context.err << "korvane-cli check: one document at a time\n";
-            return CommandResult::kBadUsage;
-        } else {
-            path = arg;
+        } else if (auto complaint = takeDocumentArgument(arg, path)) {
+            return complain(context, "check", *complaint, CommandResult::kBadUsage);
         }
     }
-    if (!path) {
-        context.err << "korvane-cli check: no document given\n";
-        return CommandResult::kBadUsage;
-    }
+    if (!path) return complain(context, "check", "no document given", CommandResult::kBadUsage);
 
     DocumentReadFailure failure;
     std::optional<TrackDocument> document = TrackDocument::read(*path, &failure);

@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <sstream>
 
+#include "cli/CommandErrors.h"
 #include "model/ContentLayout.h"
 #include "model/VXStyle.h"
 
 namespace korvane::cli {
 
-namespace {
-
-std::string oneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
-
-}  // namespace
-
 std::optional<LoadedDocument> LoadedDocument::load(const CommandContext& context,
                                                    const std::string& command,
                                                    const std::string& path) {
     const auto fail = [&](const std::string& message) -> std::optional<LoadedDocument> {
-        context.err << "korvane-cli " << command << ": " << oneLine(message) << "\n";
+        complain(context, command, message, CommandResult::kBadInput);
         return std::nullopt;
     };
     DocumentReadFailure failure;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/CommandErrors.h"
 #include "cli/LoadedDocument.h"
 #include "engine/KVAudioEngine.h"
 #include "model/NotificationNames.h"
@@ -57,24 +58,15 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
             const auto kind =
                 i + 1 < args.size() ? AudioBackendFactory::kindNamed(args[++i]) : std::nullopt;
             if (!kind || *kind == AudioBackendFactory::Kind::Offline) {
-                context.err << "korvane-cli play: --backend is portaudio, jack or null\n";
-                return CommandResult::kBadUsage;
+                return complain(context, "play", "--backend is portaudio, jack or null",
+                                CommandResult::kBadUsage);
             }
             backend = *kind;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            context.err << "korvane-cli play: unknown option \"" << arg << "\"\n";
-            return CommandResult::kBadUsage;
-        } else if (document) {
-            context.err << "korvane-cli play: one document at a time\n";
-            return CommandResult::kBadUsage;
-        } else {
-            document = arg;
+        } else if (auto complaint = takeDocumentArgument(arg, document)) {
+            return complain(context, "play", *complaint, CommandResult::kBadUsage);
         }
     }
-    if (!document) {
-        context.err << "korvane-cli play: no document given\n";
-        return CommandResult::kBadUsage;
-    }
+    if (!document) return complain(context, "play", "no document given", CommandResult::kBadUsage);
     std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "play", *document);
     if (!loaded) return CommandResult::kBadInput;
 

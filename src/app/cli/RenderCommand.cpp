@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "cli/CommandErrors.h"
 #include "cli/LoadedDocument.h"
 #include "engine/RenderSession.h"
 #include "platform/UserSettings.h"
@@ -32,13 +33,11 @@ struct Options {
 };
 
 CommandResult usage(const CommandContext& context, const std::string& message) {
-    context.err << "korvane-cli render: " << message << "\n";
-    return CommandResult::kBadUsage;
+    return complain(context, "render", message, CommandResult::kBadUsage);
 }
 
 CommandResult badInput(const CommandContext& context, const std::string& message) {
-    context.err << "korvane-cli render: " << message << "\n";
-    return CommandResult::kBadInput;
+    return complain(context, "render", message, CommandResult::kBadInput);
 }
 
 std::optional<double> number(const std::string& text) {
@@ -105,12 +104,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
             options.countIn = value[0] - '0';
         } else if (arg == "--force") {
             options.force = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage(context, "unknown option \"" + arg + "\"");
-        } else if (document) {
-            return usage(context, "one document at a time");
-        } else {
-            document = arg;
+        } else if (auto complaint = takeDocumentArgument(arg, document)) {
+            return usage(context, *complaint);
         }
     }
     if (!document) return usage(context, "no document given");
@@ -135,8 +130,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "render", *document);
     if (!loaded) return CommandResult::kBadInput;
     if (!options.speed && !loaded->speedWasValid) {
-        context.err << "korvane-cli render: " << *document
-                    << " has no valid speed; rendering at 1.0\n";
+        complain(context, "render", *document + " has no valid speed; rendering at 1.0",
+                 CommandResult::kSuccess);
     }
 
     context.roots.createWritableFolders();
@@ -169,24 +164,24 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     bar.end();
     if (!outcome.rendered) {
         fs::remove(wav, error);
-        context.err << "korvane-cli render: the rendering holds no sound; nothing written\n";
-        return CommandResult::kFailure;
+        return complain(context, "render", "the rendering holds no sound; nothing written",
+                        CommandResult::kFailure);
     }
     if (m4a) {
         std::string why;
         const bool converted = M4aFileWriter::convertWav(wav, options.output, &why);
         fs::remove(wav, error);
         if (!converted) {
-            context.err << "korvane-cli render: cannot write " << options.output.string() << ": "
-                        << why << "\n";
-            return CommandResult::kFailure;
+            return complain(context, "render",
+                            "cannot write " + options.output.string() + ": " + why,
+                            CommandResult::kFailure);
         }
     } else {
         fs::rename(wav, options.output, error);
         if (error) {
             fs::remove(wav, error);
-            context.err << "korvane-cli render: cannot write " << options.output.string() << "\n";
-            return CommandResult::kFailure;
+            return complain(context, "render", "cannot write " + options.output.string(),
+                            CommandResult::kFailure);
         }
     }
     context.out << options.output.string() << "\n";

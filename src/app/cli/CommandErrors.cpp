@@ -1,0 +1,23 @@
+#include "cli/CommandErrors.h"
+
+#include <algorithm>
+
+namespace korvane::cli {
+
+CommandResult complain(const CommandContext& context, std::string_view command,
+                       const std::string& message, CommandResult result) {
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    context.err << "korvane-cli" << (command.empty() ? "" : " ") << command << ": " << line << "\n";
+    return result;
+}
+
+std::optional<std::string> takeDocumentArgument(const std::string& arg,
+                                                std::optional<std::string>& document) {
+    if (arg.size() > 1 && arg[0] == '-') return "unknown option \"" + arg + "\"";
+    if (document) return "one document at a time";
+    document = arg;
+    return std::nullopt;
+}
+
+}  // namespace korvane::cli
