@@ -77,22 +77,33 @@ TEST(NullBackendTest, PlaysInRealTimeWithoutASoundCard) {
     EXPECT_FALSE(graph.isRunning());
 }
 
-TEST(PortAudioBackendTest, WithoutADeviceFallsBackToTheNullOutputWithOneLogLine) {
+// A graph on the PortAudio back end with ALSA's default device set by `alsaConfig` and no JACK
+// server to find; the back end's log lines are kept.
+struct PortAudioRig {
+    explicit PortAudioRig(const std::string& alsaConfig)
+        : alsa("ALSA_CONFIG_PATH", scratch.write("alsa.conf", alsaConfig).string()) {
+        AudioBackendFactory::Options options;
+        options.log = [this](const std::string& line) { lines.push_back(line); };
+        graph.setBackend(AudioBackendFactory::create(AudioBackendFactory::Kind::PortAudio, graph,
+                                                     loop, options));
+    }
+
     ScratchFolder scratch;
+    ScopedEnv alsa;
+    ScopedEnv jack{"JACK_DEFAULT_SERVER", "korvane-absent-" + std::to_string(getpid())};
+    ScopedEnv noStart{"JACK_NO_START_SERVER", "1"};
+    ThreadRunLoop loop;
+    AudioGraph graph{loop, 2};
+    std::vector<std::string> lines;
+};
+
+TEST(PortAudioBackendTest, WithoutADeviceFallsBackToTheNullOutputWithOneLogLine) {
     // ALSA's default points at a card that is not there, and no JACK server runs: PortAudio
     // finds no output at all, as on a machine without a sound card.
-    ScopedEnv alsa("ALSA_CONFIG_PATH",
-                   scratch.write("absent.conf", "pcm.!default { type hw card 99 }\n").string());
-    ScopedEnv jack("JACK_DEFAULT_SERVER", "korvane-absent-" + std::to_string(getpid()));
-    ScopedEnv noStart("JACK_NO_START_SERVER", "1");
-
-    ThreadRunLoop loop;
-    AudioGraph graph(loop, 2);
-    std::vector<std::string> lines;
-    AudioBackendFactory::Options options;
-    options.log = [&lines](const std::string& line) { lines.push_back(line); };
-    graph.setBackend(
-        AudioBackendFactory::create(AudioBackendFactory::Kind::PortAudio, graph, loop, options));
+    PortAudioRig rig("pcm.!default { type hw card 99 }\n");
+    const auto& lines = rig.lines;
+    AudioGraph& graph = rig.graph;
+    ThreadRunLoop& loop = rig.loop;
 
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("null output"), std::string::npos) << lines[0];
@@ -103,20 +114,11 @@ TEST(PortAudioBackendTest, WithoutADeviceFallsBackToTheNullOutputWithOneLogLine)
 }
 
 TEST(PortAudioBackendTest, PlaysThroughADeviceWhenOneExists) {
-    ScratchFolder scratch;
     // ALSA's null device swallows audio at the device's pace: a sound card for the test's sake.
-    ScopedEnv alsa("ALSA_CONFIG_PATH",
-                   scratch.write("null.conf", "pcm.!default { type null }\n").string());
-    ScopedEnv jack("JACK_DEFAULT_SERVER", "korvane-absent-" + std::to_string(getpid()));
-    ScopedEnv noStart("JACK_NO_START_SERVER", "1");
-
-    ThreadRunLoop loop;
-    AudioGraph graph(loop, 2);
-    std::vector<std::string> lines;
-    AudioBackendFactory::Options options;
-    options.log = [&lines](const std::string& line) { lines.push_back(line); };
-    graph.setBackend(
-        AudioBackendFactory::create(AudioBackendFactory::Kind::PortAudio, graph, loop, options));
+    PortAudioRig rig("pcm.!default { type null }\n");
+    const auto& lines = rig.lines;
+    AudioGraph& graph = rig.graph;
+    ThreadRunLoop& loop = rig.loop;
     ASSERT_TRUE(lines.empty()) << lines.front();
     ASSERT_EQ(graph.backend()->name(), "portaudio");
     ASSERT_TRUE(graph.start());
