@@ -29,9 +29,9 @@ TEST(EngineThreadTest, HammeringTheTransportNeverQueuesAudioOfAnEndedSession) {
     rig.load(tracks[0]);
     // Blocks of one or two beats ask for their successors every few render-time steps.
     std::mt19937 random(20261213);
-    const auto deadline = std::chrono::steady_clock::now() + 1500ms;
-    int operations = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
+    // A fixed amount of work: a slow or loaded machine takes longer, never fails for it.
+    constexpr int kOperations = 300;
+    for (int operation = 0; operation < kOperations; ++operation) {
         const auto& track = engine.currentTrack();
         switch (random() % 8) {
             case 0:
@@ -58,7 +58,6 @@ TEST(EngineThreadTest, HammeringTheTransportNeverQueuesAudioOfAnEndedSession) {
                 engine.setCountIn(static_cast<int>(random() % 3));
                 break;
         }
-        ++operations;
         rig.loop.advance(0.01);  // completions, delayed starts and stops, notifications
         expectOnlyCurrentSessionQueued(engine);
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 4));
@@ -70,7 +69,6 @@ TEST(EngineThreadTest, HammeringTheTransportNeverQueuesAudioOfAnEndedSession) {
         rig.loop.advance(0.02);
         EXPECT_TRUE(engine.scheduledBlocks().empty());
     }
-    EXPECT_GT(operations, 100);
 }
 
 }  // namespace
