@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/BlockFades.h"
+#include "engine/Saturating.h"
 #include "model/ContentLayout.h"
 #include "model/TimeSignature.h"
 #include "model/VXBlockTypeMapper.h"
@@ -18,33 +19,12 @@ namespace korvane {
 namespace fs = std::filesystem;
 namespace {
 
-// Frame arithmetic saturates instead of wrapping: an absurd beat count must give a slice that
-// simply reads what the file has, never a wrapped start or a gigantic buffer.
 std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max()
-                                  : std::numeric_limits<std::int64_t>::min();
-    }
-    return product;
+    return Saturating::multiply(a, b);
 }
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
-}
-
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) { return Saturating::add(a, b); }
 std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
-    std::int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference)) {
-        return b < 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    }
-    return difference;
+    return Saturating::subtract(a, b);
 }
 
 }  // namespace
@@ -234,6 +214,22 @@ std::shared_ptr<const AudioBuffer> EngineAssets::countInBuffer() {
     return bufferFromFile(m_layout.countInPath(style->number()), 0, 0, false, style->beatCount(),
                           false);
 }
+
+std::vector<fs::path> EngineAssets::styleFiles() const {
+    const Selection current = selection();
+    std::vector<fs::path> paths;
+    if (current.genre == nullptr || current.style == nullptr) return paths;
+    const VXStyle& style = *current.style;
+    paths.push_back(m_layout.silencePath(style));
+    paths.push_back(m_layout.countInPath(style.number()));
+    paths.push_back(m_layout.metronomeTwoBarPath(style.number()));
+    paths.push_back(m_layout.metronomeEndingPath(style.number()));
+    paths.push_back(m_layout.metronomeOneBeatPath(style.number()));
+    for (const auto id : current.genre->cymbalIds()) paths.push_back(m_layout.cymbalPath(id, style));
+    return paths;
+}
+
+void EngineAssets::warmFile(const fs::path& path) { m_files.file(path); }
 
 void EngineAssets::seedCymbalChoice(std::uint32_t seed) {
     std::lock_guard lock(m_mutex);

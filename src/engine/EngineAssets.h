@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/PreparedSliceCache.h"
 #include "platform/audio/AudioBuffer.h"
@@ -103,6 +104,12 @@ class EngineAssets {
                                                                  std::int64_t trimEndBeats);
     // The style's count-in file, asked for a whole block; it holds one bar. thread: any
     std::shared_ptr<const AudioBuffer> countInBuffer();
+
+    // The files every block of the current style may need besides its stems: silence,
+    // count-in, metronome and every crash cymbal of the genre. thread: any
+    std::vector<std::filesystem::path> styleFiles() const;
+    // Decodes the file into the shared cache ahead of its first use. thread: any
+    void warmFile(const std::filesystem::path& path);
 
     // Makes the cymbal choice repeatable. thread: any
     void seedCymbalChoice(std::uint32_t seed);

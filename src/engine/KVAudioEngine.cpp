@@ -1,10 +1,13 @@
 #include "engine/KVAudioEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
+#include "engine/BlockReader.h"
 #include "engine/RenderTimeLoop.h"
+#include "engine/Saturating.h"
 #include "model/KVMixerState.h"
 #include "model/NotificationNames.h"
 #include "model/VXGenre.h"
@@ -92,6 +95,7 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
     }
     const bool realTime = backend && backend->isRealTime();
     m_graph->setBackend(std::move(backend));
+    m_reader = std::make_unique<BlockReader>(realTime);
     if (realTime) {
         m_renderLoop = std::make_unique<RenderTimeLoop>(std::chrono::milliseconds(20),
                                                         [this] { updateRenderTime(); });
@@ -102,6 +106,7 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
 
 KVAudioEngine::~KVAudioEngine() {
     if (m_renderLoop) m_renderLoop->stop();
+    m_reader->stop();
     m_self.reset();
     m_graph->stop();
     if (MetronomeState::shared() == this) MetronomeState::setShared(nullptr);
@@ -148,26 +153,37 @@ void KVAudioEngine::notifyListeners(double beatIndex) {
 // ---- transport ----
 
 void KVAudioEngine::play() {
-    Lock lock(m_mutex);
-    if (currentGenre() == nullptr || !m_currentTrack) return;
-    if (m_pendingTrackItem) {
-        auto item = m_pendingTrackItem;
-        setCurrentTrackItem(item, true);
+    std::shared_ptr<VXTrackItem> pending;
+    bool scheduleFirst = false;
+    int countIn = 0;
+    std::string session;
+    {
+        Lock lock(m_mutex);
+        if (currentGenre() == nullptr || !m_currentTrack) return;
+        pending = m_pendingTrackItem;
+        scheduleFirst = m_scheduledBlocks.empty();
+        countIn = m_countIn;
+        session = m_sessionId;
+    }
+    if (pending) {
+        setCurrentTrackItem(pending, true);
         return;
     }
-    if (m_scheduledBlocks.empty()) {
-        if (m_countIn == 2) {
+    // Scheduling reads files: never with the engine mutex held.
+    if (scheduleFirst) {
+        if (countIn == 2) {
             scheduleCountIn(2, std::nullopt);
-        } else if (m_countIn == 1) {
+        } else if (countIn == 1) {
             scheduleSingleCountIn();
         } else {
-            scheduleFirstTrackItem(true, m_sessionId);
+            scheduleFirstTrackItem(true, session);
         }
     }
     if (m_graph->isRunning()) {
         startPlay();
     } else {
         m_graph->start();
+        checkFaults();
         postLater(0.1, [](KVAudioEngine& engine) { engine.startPlay(); });
     }
 }
@@ -238,6 +254,10 @@ void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
     }
     m_isPreviewMode = enteringPreviewMode;
     m_nextBlockHasCymbal = false;
+    m_shouldStop = false;
+    m_nextPlayerFrame = 0;
+    m_playedFrames = 0;
+    m_lastEndedSerial = m_blockSerial;
     m_previousProcessedBlock.reset();
     m_pendingRequest.reset();
     m_graph->stop();
@@ -273,12 +293,17 @@ void KVAudioEngine::restartEngine() {
 void KVAudioEngine::headphoneStatusChanged() {
     // Our graph reconnects itself; what is left is to run it again and resume where we were.
     restartEngine();
-    Lock lock(m_mutex);
-    auto current = m_scheduledBlocks.currentAudioBlock();
-    if (!current || !current->trackItem) return;
-    m_assets.setFramesToSkip(m_framesConsumedOnCurrentBlock);
-    const bool playing = isPlaying();
-    setCurrentTrackItem(current->trackItem, playing);
+    std::shared_ptr<VXTrackItem> item;
+    bool playing = false;
+    {
+        Lock lock(m_mutex);
+        auto current = m_scheduledBlocks.currentAudioBlock();
+        if (!current || !current->trackItem) return;
+        m_assets.setFramesToSkip(m_framesConsumedOnCurrentBlock);
+        playing = isPlaying();
+        item = current->trackItem;
+    }
+    setCurrentTrackItem(item, playing);
 }
 
 // ---- content ----
@@ -311,6 +336,7 @@ void KVAudioEngine::setCurrentTrack(std::shared_ptr<VXTrack> track) {
     }
     restartTrack();
     updateTrackStates();
+    warmFilesForSelection();
 }
 
 void KVAudioEngine::setCurrentStyle(const VXStyle* style) {
@@ -323,6 +349,7 @@ void KVAudioEngine::setCurrentStyle(const VXStyle* style) {
     m_assets.setCurrentGenre(&style->genre());
     m_assets.setCurrentStyle(style);
     restartAfterUpdatingGenreOrStyle();
+    warmFilesForSelection();
 }
 
 void KVAudioEngine::setCurrentGenre(const VXGenre* genre) {
@@ -331,6 +358,7 @@ void KVAudioEngine::setCurrentGenre(const VXGenre* genre) {
     stopCurrentSession();
     m_assets.setCurrentGenre(genre);
     restartAfterUpdatingGenreOrStyle();
+    warmFilesForSelection();
 }
 
 void KVAudioEngine::restartAfterUpdatingGenreOrStyle() {
@@ -344,6 +372,8 @@ void KVAudioEngine::restartTrack() {
         Lock lock(m_mutex);
         m_scheduledBlocks.clear();
         m_framesConsumedOnCurrentBlock = 0;
+        m_nextPlayerFrame = 0;
+        m_lastEndedSerial = m_blockSerial;
         m_assets.calculateFramesPerBeat();
     }
     notifyListeners(0.0);
@@ -456,30 +486,37 @@ void KVAudioEngine::offlineTimePassed(std::int64_t frames) {
 }
 
 void KVAudioEngine::updateRenderTime() {
+    const auto began = std::chrono::steady_clock::now();
     std::optional<Request> request;
     {
         Lock lock(m_mutex);
-        const double rate = m_graph->outputFormat().sampleRate;
-        const std::int64_t now = m_graph->output().lastRenderTime().sampleTime;
-        double difference = 0.0;
-        if (m_previousCapturedTime) {
-            difference = (static_cast<double>(kContentRate) / rate) *
-                         static_cast<double>(now - *m_previousCapturedTime);
-        }
-        difference *= speedFactor();
-        // The output clock never runs backwards; clamp anyway so a bad reading cannot wrap.
-        const auto frameDifference = static_cast<std::int64_t>(
-            std::clamp(difference, 0.0, static_cast<double>(kMaxBlockFrames)));
+        // The players' own timeline: what has gone into the mix, at any speed, exactly.
+        const std::int64_t played = m_graph->player(0).playerTime();
         std::vector<std::shared_ptr<const AudioBuffer>> buffers;
-        checkCurrentRenderBuffer(frameDifference, buffers);
+        const std::int64_t frameDifference =
+            std::clamp<std::int64_t>(played - m_playedFrames, 0, kMaxBlockFrames);
+        checkCurrentRenderBuffer(played, buffers);
         checkChannelPower(buffers.empty() ? nullptr : &buffers, frameDifference);
-        m_previousCapturedTime = now;
+        m_playedFrames = played;
         request = std::move(m_pendingRequest);
         m_pendingRequest.reset();
     }
-    // Read the successor without holding the engine mutex; the session check after the read
-    // drops it if the user stopped meanwhile.
-    if (request) scheduleNextTrackItem(request->interrupt, request->sessionId);
+    // The successor is read on the reader; the session check after the read drops it if the
+    // user stopped meanwhile.
+    if (request) {
+        std::weak_ptr<KVAudioEngine*> weak = m_self;
+        m_reader->read([weak, request = *request] {
+            if (auto self = weak.lock()) {
+                (*self)->scheduleNextTrackItem(request.interrupt, request.sessionId);
+            }
+        });
+    }
+    checkFaults();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (took > m_longestStepSeconds.load(std::memory_order_relaxed)) {
+        m_longestStepSeconds.store(took, std::memory_order_relaxed);
+    }
 
     if (isPreviewMode()) return;
     postSoon([](KVAudioEngine& engine) {
@@ -490,53 +527,109 @@ void KVAudioEngine::updateRenderTime() {
 }
 
 void KVAudioEngine::checkCurrentRenderBuffer(
-    std::int64_t frameDifference, std::vector<std::shared_ptr<const AudioBuffer>>& buffers) {
-    if (!isPlaying() || isCounting()) return;
+    std::int64_t played, std::vector<std::shared_ptr<const AudioBuffer>>& buffers) {
+    if (!isPlaying()) return;
     auto current = m_scheduledBlocks.currentAudioBlock();
-    if (current) {
-        std::int64_t position = m_framesConsumedOnCurrentBlock + frameDifference;
-        const bool crossed = position > current->frameCount;
-        while (position > current->frameCount) {
-            position -= current->frameCount;
-            m_scheduledBlocks.currentAudioBlockEnded();
-            current = m_scheduledBlocks.currentAudioBlock();
-            if (!current) {
-                m_framesConsumedOnCurrentBlock = position;
-                m_previousProcessedBlock.reset();
-                m_beatIndex = 0.0;
-                return;
-            }
-        }
-        m_framesConsumedOnCurrentBlock = position;
-        if (crossed && usesBlockLevelMixing() && m_previousProcessedBlock) {
-            updatePreBlockLevelMixingForCurrentBlock(*current);
-        }
-        checkBeatIndexForCurrentBlock(*current);
-        m_previousProcessedBlock = current;
-        buffers = current->buffers;
+    // Blocks played out leave the queue; a block is current from its first frame on the grid.
+    while (current && played >= Saturating::add(current->playerStart, current->frameCount) &&
+           m_scheduledBlocks.size() > 1) {
+        m_scheduledBlocks.currentAudioBlockEnded();
+        current = m_scheduledBlocks.currentAudioBlock();
+    }
+    if (!current) {
+        m_beatIndex = 0.0;
         return;
     }
-    if (m_previousProcessedBlock) {
-        // The audio ran out before a successor was queued: schedule it to start at once.
-        m_scheduledBlocks.addAudioBlock(m_previousProcessedBlock);
-        m_pendingRequest = Request{true, m_previousProcessedBlock->sessionId};
+    if (played >= Saturating::add(current->playerStart, current->frameCount)) {
+        // The newest block has played out and nothing follows (yet): a late successor will be
+        // entered at its offset on the grid, so the position keeps counting past the end.
+        m_framesConsumedOnCurrentBlock = played - current->playerStart;
+        if (!current->hasScheduledNext) {
+            current->hasScheduledNext = true;
+            m_pendingRequest = Request{false, current->sessionId};
+        }
+        m_beatIndex = 0.0;
+        return;
     }
-    m_beatIndex = 0.0;
+    if (isCounting() || played < current->playerStart) {
+        m_framesConsumedOnCurrentBlock = 0;
+        return;
+    }
+    m_framesConsumedOnCurrentBlock = played - current->playerStart;
+    checkBeatIndexForCurrentBlock(*current);
+    m_previousProcessedBlock = current;
+    buffers = current->buffers;
 }
 
 void KVAudioEngine::checkBeatIndexForCurrentBlock(KVScheduledAudioBlock& block) {
-    const std::int64_t fpb = framesPerBeat();
-    const std::int64_t remaining = block.frameCount - m_framesConsumedOnCurrentBlock;
-    if (speedFactor() * static_cast<double>(fpb / 2) > static_cast<double>(remaining) &&
-        !block.hasScheduledNext) {
+    // Read one block ahead: the successor is asked for as soon as this block starts.
+    if (!block.hasScheduledNext) {
         block.hasScheduledNext = true;
         m_pendingRequest = Request{false, block.sessionId};
     }
+    const std::int64_t fpb = framesPerBeat();
+    // The play head shows what is heard: the frames still on their way to the speaker are
+    // not counted yet.
+    const double latencyFrames =
+        m_graph->outputLatencySeconds() * static_cast<double>(kContentRate) * speedFactor();
+    const double heard =
+        std::max(static_cast<double>(m_framesConsumedOnCurrentBlock) - latencyFrames, 0.0);
     // In double precision: a saturated frame start cannot overflow the sum.
-    m_beatIndex = fpb > 0 ? (static_cast<double>(m_framesConsumedOnCurrentBlock) +
-                             static_cast<double>(block.frameStart)) /
+    m_beatIndex = fpb > 0 ? (heard + static_cast<double>(block.frameStart)) /
                                 static_cast<double>(fpb)
                           : 0.0;
+}
+
+KVAudioEngine::PlaybackFaults KVAudioEngine::playbackFaults() const {
+    PlaybackFaults faults;
+    for (int i = 0; i < m_graph->playerCount(); ++i) {
+        faults.starvedFrames += m_graph->player(i).starvedFrames();
+    }
+    faults.lateBlocks = m_lateBlocks.load(std::memory_order_relaxed);
+    faults.xruns = m_graph->deviceXruns();
+    faults.startFailures = m_graph->startFailures();
+    return faults;
+}
+
+void KVAudioEngine::checkFaults() {
+    const PlaybackFaults faults = playbackFaults();
+    {
+        Lock lock(m_mutex);
+        if (faults == m_reportedFaults) return;
+        m_reportedFaults = faults;
+    }
+    if (!faults.any() || isRendering()) return;
+    postSoon([](KVAudioEngine& engine) {
+        engine.m_notifications.post(kPlaybackFaultNotification, &engine);
+    });
+}
+
+bool KVAudioEngine::readerIdle() const { return m_reader->idle(); }
+
+void KVAudioEngine::warmFilesForSelection() {
+    std::vector<std::filesystem::path> paths;
+    {
+        Lock lock(m_mutex);
+        paths = m_assets.styleFiles();
+        const std::int64_t channels = numberOfChannels();
+        for (const auto& item : itemsSnapshot()) {
+            for (std::int64_t n = 0; n < channels; ++n) {
+                if (auto path = m_assets.assetPathForChannel(static_cast<std::size_t>(n), *item)) {
+                    paths.push_back(std::move(*path));
+                }
+            }
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    std::weak_ptr<KVAudioEngine*> weak = m_self;
+    m_reader->warm([weak, paths = std::move(paths)] {
+        for (const auto& path : paths) {
+            auto self = weak.lock();
+            if (!self) return;
+            (*self)->m_assets.warmFile(path);
+        }
+    });
 }
 
 }  // namespace korvane

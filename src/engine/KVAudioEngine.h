@@ -22,6 +22,7 @@
 namespace korvane {
 
 class AnalyticsLog;
+class BlockReader;
 class ContentLayout;
 class DecodedFileCache;
 class KVMixerState;
@@ -43,11 +44,10 @@ class KVAudioEngine final : public MetronomeState {
   public:
     static constexpr int kPlayerCount = 8;
     static constexpr int kSupportPlayer = 7;
-    static constexpr int kStatusPlaying = 0;
-    static constexpr int kStatusPaused = 1;
-    static constexpr int kStatusStopped = 2;
+    enum Status : int { kStatusPlaying = 0, kStatusPaused = 1, kStatusStopped = 2 };
     static constexpr double kRenderStepSeconds = 0.02;
-    static constexpr std::int64_t kContentRate = 44100;
+    // Content, players and graph all run at this rate.
+    static constexpr std::int64_t kContentRate = static_cast<std::int64_t>(AudioGraph::kSampleRate);
     // Frames of one 20 ms step of audio time.
     static constexpr std::int64_t kRenderStepFrames = 882;
     // Longest block the engine plays (about 13.5 hours of content); longer ones are refused.
@@ -56,6 +56,24 @@ class KVAudioEngine final : public MetronomeState {
     // block can never fill a player's queue.
     static constexpr std::int64_t kMaxSilentPieces = 64;
     static constexpr const char* kCountInKey = "Korvane_PerformCountInKey";
+    // Posted on the main queue (object: the engine) when `playbackFaults` grew: audio was
+    // starved, the device under- or overran, or the graph failed to start. The app shows a
+    // notice; the counts tell what happened.
+    static constexpr const char* kPlaybackFaultNotification = "KVAudioEngine_PlaybackFaultNotification";
+
+    // What went wrong in live playback since the engine was made.
+    struct PlaybackFaults {
+        // Frames of queued audio never heard because a block arrived after its start time.
+        std::int64_t starvedFrames = 0;
+        // Blocks that arrived after their start time (entered at an offset).
+        std::int64_t lateBlocks = 0;
+        // Device underruns and overruns.
+        std::int64_t xruns = 0;
+        // Times the graph failed to start.
+        std::int64_t startFailures = 0;
+        bool any() const { return starvedFrames > 0 || xruns > 0 || startFailures > 0; }
+        bool operator==(const PlaybackFaults&) const = default;
+    };
 
     struct Collaborators {
         RunLoop& mainLoop;
@@ -98,7 +116,7 @@ class KVAudioEngine final : public MetronomeState {
     void headphoneStatusChanged();
     // thread: any
     bool isPlaying() const { return status() == kStatusPlaying; }
-    int status() const { return m_status.load(std::memory_order_acquire); }
+    Status status() const { return m_status.load(std::memory_order_acquire); }
 
     // ---- content (main thread) ----
     void setCurrentTrack(std::shared_ptr<VXTrack> track);
@@ -164,44 +182,16 @@ class KVAudioEngine final : public MetronomeState {
     std::int64_t staleBlocksDiscarded() const {
         return m_staleBlocksDiscarded.load(std::memory_order_relaxed);
     }
-
-    // ---- asset resolution (forwarders) ----
-    void calculateFramesPerBeat() { m_assets.calculateFramesPerBeat(); }
-    std::string fileExtensionForSelectedGenre() const {
-        return m_assets.fileExtensionForSelectedGenre();
+    // Starved frames (summed over the players), late blocks, device xruns and start
+    // failures so far. thread: any
+    PlaybackFaults playbackFaults() const;
+    // Longest time one render-time step took, in seconds. thread: any
+    double longestRenderStepSeconds() const {
+        return m_longestStepSeconds.load(std::memory_order_relaxed);
     }
-    std::string timeSignatureForSelectedStyle() const {
-        return m_assets.timeSignatureForSelectedStyle();
-    }
-    std::optional<std::filesystem::path> assetPathForChannel(std::size_t channel,
-                                                             const VXTrackItem& item) const {
-        return m_assets.assetPathForChannel(channel, item);
-    }
-    bool validateFillForTrackItem(const VXTrackItem& item,
-                                  const std::filesystem::path& path) const {
-        return m_assets.validateFillForTrackItem(item, path);
-    }
-    std::optional<std::filesystem::path> metronomeFileForTrackItem(const VXTrackItem& item) const {
-        return m_assets.metronomeFileForTrackItem(item);
-    }
-    std::optional<std::filesystem::path> assetPathForCymbals() {
-        return m_assets.assetPathForCymbals();
-    }
-    std::optional<std::filesystem::path> assetPathForSilence() const {
-        return m_assets.assetPathForSilence();
-    }
-    std::shared_ptr<const AudioBuffer> silentBufferWithBeatCount(std::int64_t beats,
-                                                                 std::int64_t start,
-                                                                 std::int64_t trim) {
-        return m_assets.silentBufferWithBeatCount(beats, start, trim);
-    }
-    std::shared_ptr<const AudioBuffer> cymbalBufferWithBeatCount(std::int64_t beats,
-                                                                 std::int64_t start,
-                                                                 std::int64_t trim) {
-        return m_assets.cymbalBufferWithBeatCount(beats, start, trim);
-    }
-    std::shared_ptr<const AudioBuffer> countInBuffer() { return m_assets.countInBuffer(); }
-    std::int64_t framesToSkip() const { return m_assets.framesToSkip(); }
+    // True when no block read or cache warming is pending (tests and benchmarks wait for it).
+    // thread: any
+    bool readerIdle() const;
 
     // ---- block scheduler ----
     // Block data honouring the loop markers; nothing without a track. thread: any
@@ -209,15 +199,16 @@ class KVAudioEngine final : public MetronomeState {
         const std::shared_ptr<VXTrackItem>& item) const;
     std::optional<KVScheduledAudioBlock> firstTrackItemData() const;
     std::optional<KVScheduledAudioBlock> lastTrackItemData() const;
-    // thread: any (main or render)
+    // Plan under the engine mutex, read with no lock held, queue after checking the session.
+    // The caller must not hold the engine mutex. thread: main or reader
     void scheduleFirstTrackItem(bool interrupt, const std::string& sessionId);
     void scheduleNextTrackItem(bool interrupt, const std::string& sessionId);
     // Reads and queues one block; false when nothing was queued (no data, a stale session or a
-    // block too long to play). thread: any (main or render)
+    // block too long to play). The caller must not hold the engine mutex. thread: main or reader
     bool scheduleAudioBlock(std::optional<KVScheduledAudioBlock> block, bool interrupt,
                             const std::string& sessionId, bool isPreview);
-    // Bookkeeping after a buffer completes. thread: main
-    void handleNextBuffer(const std::string& sessionId);
+    // Bookkeeping after a block's last buffer on the first player completes. thread: main
+    void handleBlockEnded(const std::string& sessionId, std::uint64_t serial);
     // thread: main
     void scheduleCountIn(int bars,
                          std::optional<std::vector<std::shared_ptr<const AudioBuffer>>> buffers);
@@ -250,8 +241,8 @@ class KVAudioEngine final : public MetronomeState {
     bool isCymbalMute() const;  // thread: any
     void updateTrackStates();
     void reloadMixerState();
-    // thread: any (main or render)
-    void updatePreBlockLevelMixingForCurrentBlock(const KVScheduledAudioBlock& block);
+    // Applies a block's levels now (a block's own levels otherwise go with its buffers).
+    // thread: main
     void updateBlockLevelMixingForCurrentBlock(const KVScheduledAudioBlock* block);
     void updateToSilentBlock();
     // Ten times the mean absolute sample over the `frameDifference` frames ending at
@@ -263,6 +254,26 @@ class KVAudioEngine final : public MetronomeState {
     struct Request {
         bool interrupt = false;
         std::string sessionId;
+    };
+    struct ChannelAudio {
+        std::vector<std::shared_ptr<const AudioBuffer>> leadingSilences;
+        std::shared_ptr<const AudioBuffer> buffer;
+    };
+    // What a block needs read, decided under the mutex and read without it.
+    struct BlockPlan {
+        std::shared_ptr<KVScheduledAudioBlock> block;
+        bool interrupt = false;
+        bool isPreview = false;
+        std::int64_t channels = 0;
+        std::int64_t itemBeats = 0;
+        std::int64_t blockBeats = 0;
+        std::int64_t metronome = -1;
+        bool isSpacer = false;
+        bool wantsCymbal = false;
+        bool nextHasCymbal = false;
+        std::int64_t skip = 0;
+        std::vector<ChannelAudio> audio;
+        std::shared_ptr<const AudioBuffer> support;
     };
     struct ItemPlace {
         std::int64_t index = 0;
@@ -279,16 +290,26 @@ class KVAudioEngine final : public MetronomeState {
     std::optional<KVScheduledAudioBlock> calculatedLastLocked() const;
     std::vector<std::shared_ptr<VXTrackItem>> itemsSnapshot() const;
     bool cymbalWantedLocked() const;
-    void checkCurrentRenderBuffer(std::int64_t frameDifference,
+    // The block after `newest` as the loop markers have it; `chose` false when none follows.
+    std::optional<KVScheduledAudioBlock> nextDataLocked(const KVScheduledAudioBlock* newest,
+                                                        bool& chose);
+    std::optional<BlockPlan> planBlockLocked(KVScheduledAudioBlock data, bool interrupt,
+                                             const std::string& sessionId, bool isPreview);
+    std::optional<BlockPlan> planPlayableLocked(std::optional<KVScheduledAudioBlock> candidate,
+                                                bool interrupt, const std::string& sessionId);
+    void endIfNothingFollowsLocked();
+    void readBlock(BlockPlan& plan);
+    bool commitBlock(BlockPlan& plan, const std::string& sessionId);
+    void warmFilesForSelection();
+    void checkFaults();
+    void checkCurrentRenderBuffer(std::int64_t played,
                                   std::vector<std::shared_ptr<const AudioBuffer>>& buffers);
     void checkBeatIndexForCurrentBlock(KVScheduledAudioBlock& block);
     void checkChannelPower(const std::vector<std::shared_ptr<const AudioBuffer>>* buffers,
                            std::int64_t frameDifference);
-    void scheduleBuffer(std::shared_ptr<const AudioBuffer> buffer, bool interrupt, bool isPause,
-                        int channelIndex, const std::string& sessionId);
-    PlayerNode::Completion completionFor(const std::string& sessionId);
+    PlayerNode::Completion blockEndedFor(const std::string& sessionId, std::uint64_t serial);
     void setPlayerVolume(int player, double volume);
-    double effectiveGain(int channel, double level) const;
+    void setChannelFactor(int channel);
     void notifyListeners(double beatIndex);
     void postLater(double seconds, std::function<void(KVAudioEngine&)> task);
     void postSoon(std::function<void(KVAudioEngine&)> task);
@@ -311,8 +332,12 @@ class KVAudioEngine final : public MetronomeState {
     mutable std::recursive_mutex m_mutex;
     std::string m_sessionId;
     KVScheduleStack m_scheduledBlocks;
-    std::int64_t m_nodeCountdown = 0;
     bool m_shouldStop = false;
+    // Player time at which the next block goes: blocks are placed on this grid.
+    std::int64_t m_nextPlayerFrame = 0;
+    std::uint64_t m_blockSerial = 0;      // of the newest block queued
+    std::uint64_t m_lastEndedSerial = 0;  // of the newest block played out
+    std::int64_t m_playedFrames = 0;  // player time at the latest step
     bool m_nextBlockHasCymbal = false;
     std::shared_ptr<VXTrackItem> m_pendingTrackItem;
     std::int64_t m_loopStartBarNumber = 0;
@@ -320,13 +345,12 @@ class KVAudioEngine final : public MetronomeState {
     std::shared_ptr<VXTrack> m_currentTrack;
     int m_countIn = 0;
     std::int64_t m_framesConsumedOnCurrentBlock = 0;
-    std::optional<std::int64_t> m_previousCapturedTime;
     double m_beatIndex = 0.0;
     std::shared_ptr<KVScheduledAudioBlock> m_previousProcessedBlock;
     std::optional<Request> m_pendingRequest;
     std::vector<double> m_channelPower;
 
-    std::atomic<int> m_status{kStatusStopped};
+    std::atomic<Status> m_status{kStatusStopped};
     std::atomic<bool> m_isCounting{false};
     std::atomic<bool> m_isPreviewMode{false};
     std::atomic<double> m_speedFactor{1.0};
@@ -336,6 +360,9 @@ class KVAudioEngine final : public MetronomeState {
     std::atomic<bool> m_isRendering{false};
     KVAudioEngineRecording* m_recording = nullptr;  // main thread
     std::atomic<std::int64_t> m_staleBlocksDiscarded{0};
+    std::atomic<std::int64_t> m_lateBlocks{0};
+    std::atomic<double> m_longestStepSeconds{0.0};
+    PlaybackFaults m_reportedFaults;  // render-time loop only
     bool m_isAudiobusConnected = false;
 
     // Main thread only.
@@ -343,6 +370,7 @@ class KVAudioEngine final : public MetronomeState {
 
     // Tasks handed to the main queue hold this weakly, so none runs after the engine is gone.
     std::shared_ptr<KVAudioEngine*> m_self;
+    std::unique_ptr<BlockReader> m_reader;
     std::unique_ptr<RenderTimeLoop> m_renderLoop;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/ChannelGainRules.h"
 #include "engine/KVAudioEngine.h"
 #include "model/KVMixerState.h"
 #include "model/NotificationNames.h"
@@ -39,11 +40,11 @@ void KVAudioEngine::setPlayerVolume(int player, double volume) {
     m_graph->player(player).setVolume(static_cast<float>(volume));
 }
 
-double KVAudioEngine::effectiveGain(int channel, double level) const {
+void KVAudioEngine::setChannelFactor(int channel) {
+    if (channel < 0 || channel >= kPlayerCount || !m_currentTrack) return;
     const KVMixerState& track = m_currentTrack->mixerState();
-    if (track.muteForChannel(channel)) return 0.0;
-    if (mixerHasSolo()) return track.soloForChannel(channel) ? level : 0.0;
-    return level;
+    m_graph->player(channel).setChannelGain(ChannelGainRules::channelFactor(
+        track.muteForChannel(channel), track.soloForChannel(channel), mixerHasSolo()));
 }
 
 void KVAudioEngine::setVolume(double level, int channelIndex, bool updateChannelState) {
@@ -56,7 +57,8 @@ void KVAudioEngine::setVolume(double level, int channelIndex, bool updateChannel
     if (updateChannelState) {
         if (KVMixerState* mix = currentMixerState()) mix->setLevel(level, channelIndex);
     }
-    setPlayerVolume(channelIndex, effectiveGain(channelIndex, level));
+    setPlayerVolume(channelIndex, level);
+    setChannelFactor(channelIndex);
 }
 
 void KVAudioEngine::setMute(bool mute, int channelIndex) {
@@ -70,8 +72,8 @@ void KVAudioEngine::setMute(bool mute, int channelIndex) {
     }
     track.setMute(mute, channelIndex);
     const KVMixerState* mix = currentMixerState();
-    const double level = mix != nullptr ? mix->levelForChannel(channelIndex) : 0.0;
-    setPlayerVolume(channelIndex, effectiveGain(channelIndex, level));
+    setPlayerVolume(channelIndex, mix != nullptr ? mix->levelForChannel(channelIndex) : 0.0);
+    setChannelFactor(channelIndex);
 }
 
 void KVAudioEngine::setSolo(bool solo, bool affectAll, int channelIndex) {
@@ -86,11 +88,12 @@ void KVAudioEngine::updateSoloChannels() {
     if (!m_currentTrack) return;
     const KVMixerState* mix = currentMixerState();
     const int channels = static_cast<int>(numberOfChannels());
-    for (int i = 0; i < channels; ++i) {
-        const double level = mix != nullptr ? mix->levelForChannel(i) : 0.0;
-        setPlayerVolume(i, effectiveGain(i, level));
-    }
     const int metronome = metronomeIndex();
+    for (int i = 0; i < channels; ++i) {
+        if (i == metronome) continue;
+        setPlayerVolume(i, mix != nullptr ? mix->levelForChannel(i) : 0.0);
+        setChannelFactor(i);
+    }
     if (metronome >= 0) setPlayerVolume(metronome, isMetronomeMute() ? 0.0 : 1.0);
 }
 
@@ -152,22 +155,6 @@ void KVAudioEngine::reloadMixerState() {
     const int channels = static_cast<int>(numberOfChannels());
     for (int i = 0; i < channels; ++i) {
         setVolume(m_currentTrack->mixerState().levelForChannel(i), i, true);
-    }
-}
-
-void KVAudioEngine::updatePreBlockLevelMixingForCurrentBlock(const KVScheduledAudioBlock& block) {
-    Lock lock(m_mutex);
-    if (!m_currentTrack || !block.trackItem) return;
-    if (block.trackItem->blockType() == kBlockTypeSpacer) {
-        updateToSilentBlock();
-        return;
-    }
-    const KVMixerState* mix = block.trackItem->blockMixerState();
-    const KVMixerState& track = m_currentTrack->mixerState();
-    const int channels = static_cast<int>(numberOfChannels());
-    for (int i = 0; i < channels; ++i) {
-        const double level = mix != nullptr ? mix->levelForChannel(i) : 0.0;
-        if (track.muteForChannel(i) || level == 0.0) setVolume(level, i, false);
     }
 }
 

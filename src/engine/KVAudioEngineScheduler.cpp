@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/BlockReader.h"
+#include "engine/ChannelGainRules.h"
 #include "engine/KVAudioEngine.h"
+#include "engine/Saturating.h"
 #include "model/KVMixerState.h"
 #include "model/NotificationNames.h"
 #include "model/VXBlockTypeMapper.h"
@@ -21,10 +24,12 @@ namespace {
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t multiplySaturating(std::int64_t a, std::int64_t b) {
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) return (a < 0) != (b < 0) ? -kInt64Max : kInt64Max;
-    return product;
+    return Saturating::multiply(a, b);
 }
+
+// Level of the support player (cymbals) for every block; the count-in plays at full level.
+constexpr float kSupportLevel = 0.5f;
+constexpr float kCountInLevel = 1.0f;
 
 }  // namespace
 
@@ -143,26 +148,22 @@ std::optional<KVScheduledAudioBlock> KVAudioEngine::calculatedLastLocked() const
     return std::nullopt;
 }
 
-void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& sessionId) {
-    Lock lock(m_mutex);
-    if (sessionId != m_sessionId && !isPreviewMode()) {
-        // Asked for by a session that has since stopped: with an emptied queue it would
-        // otherwise start the new session's first block on its own.
-        m_staleBlocksDiscarded.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    const auto newest = m_scheduledBlocks.lastScheduledItem();
+std::optional<KVScheduledAudioBlock> KVAudioEngine::nextDataLocked(
+    const KVScheduledAudioBlock* newest, bool& chose) {
+    chose = false;
     std::shared_ptr<VXTrackItem> next;
     if (newest && newest->trackItem && m_currentTrack) {
         next = m_currentTrack->nextTrackItem(*newest->trackItem);
     }
+    const auto firstData = [&] {
+        return m_loopStartBarNumber < 1 ? dataForItemLocked(firstItem()) : calculatedFirstLocked();
+    };
     if (newest && next) {
         const auto last = m_loopEndBarNumber < 0
                               ? dataForItemLocked(m_currentTrack->trackItemAtIndex(
                                     m_currentTrack->trackItemCount() - 1))
                               : calculatedLastLocked();
-        const auto first =
-            m_loopStartBarNumber < 1 ? dataForItemLocked(firstItem()) : calculatedFirstLocked();
+        const auto first = firstData();
         const auto indexOf = [&](const std::optional<KVScheduledAudioBlock>& data) {
             // An absent item ranks after every real one.
             if (!data || !data->trackItem) return kInt64Max;
@@ -173,39 +174,95 @@ void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& ses
         const std::int64_t c = nextIndex ? static_cast<std::int64_t>(*nextIndex) : kInt64Max;
         const std::int64_t f = indexOf(last);
         const std::int64_t l = indexOf(first);
-        std::optional<KVScheduledAudioBlock> chosen;
-        bool chose = true;
-        if (c < l || (c > f && m_loopEndBarNumber >= 1)) {
-            chosen = first;
-        } else if (c < f) {
-            chosen = dataForItemLocked(next);
-        } else if (c == f) {
-            chosen = last;
-        } else {
-            chose = false;
-        }
-        if (chose) {
-            if (!isPreviewMode()) m_shouldStop = false;
-            scheduleAudioBlock(std::move(chosen), interrupt, sessionId, false);
-        }
-        return;
+        chose = true;
+        if (!isPreviewMode()) m_shouldStop = false;
+        if (c < l || (c > f && m_loopEndBarNumber >= 1)) return first;
+        if (c < f) return dataForItemLocked(next);
+        if (c == f) return last;
+        chose = false;
+        return std::nullopt;
     }
     if (m_loopEndBarNumber < 1 || isPreviewMode()) {
         m_shouldStop = true;
-    } else {
-        m_shouldStop = false;
-        scheduleFirstTrackItem(interrupt, sessionId);
+        return std::nullopt;
     }
+    m_shouldStop = false;
+    chose = true;
+    return firstData();
+}
+
+std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planPlayableLocked(
+    std::optional<KVScheduledAudioBlock> candidate, bool interrupt, const std::string& sessionId) {
+    // A block that takes no time (or cannot be played) is passed over for its successor, at
+    // most once round the track, so it never holds the transport up.
+    const std::size_t rounds = (m_currentTrack ? m_currentTrack->trackItemCount() : 0) + 2;
+    for (std::size_t i = 0; i < rounds && candidate && candidate->trackItem; ++i) {
+        if (auto plan = planBlockLocked(*candidate, interrupt, sessionId, false)) return plan;
+        bool chose = false;
+        candidate = nextDataLocked(&*candidate, chose);
+        if (!chose) break;
+    }
+    return std::nullopt;
+}
+
+void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& sessionId) {
+    std::optional<BlockPlan> plan;
+    {
+        Lock lock(m_mutex);
+        if (sessionId != m_sessionId || isPreviewMode()) {
+            // Asked for by a session that has since stopped: with an emptied queue it would
+            // otherwise start the new session's first block on its own. A preview plays its one
+            // block and nothing after it.
+            if (isPreviewMode()) {
+                m_shouldStop = true;
+            } else {
+                m_staleBlocksDiscarded.fetch_add(1, std::memory_order_relaxed);
+            }
+            return;
+        }
+        const auto newest = m_scheduledBlocks.lastScheduledItem();
+        bool chose = false;
+        auto data = nextDataLocked(newest.get(), chose);
+        if (chose) plan = planPlayableLocked(std::move(data), interrupt, sessionId);
+        if (!plan) {
+            endIfNothingFollowsLocked();
+            return;
+        }
+    }
+    readBlock(*plan);
+    commitBlock(*plan, sessionId);
 }
 
 void KVAudioEngine::scheduleFirstTrackItem(bool interrupt, const std::string& /*sessionId*/) {
-    Lock lock(m_mutex);
-    auto first =
-        m_loopStartBarNumber < 1 ? dataForItemLocked(firstItem()) : calculatedFirstLocked();
-    if (interrupt && usesBlockLevelMixing() && first)
-        updateBlockLevelMixingForCurrentBlock(&*first);
-    const std::string session = m_sessionId;
-    scheduleAudioBlock(std::move(first), interrupt, session, false);
+    std::optional<BlockPlan> plan;
+    std::string session;
+    {
+        Lock lock(m_mutex);
+        session = m_sessionId;
+        auto first =
+            m_loopStartBarNumber < 1 ? dataForItemLocked(firstItem()) : calculatedFirstLocked();
+        plan = planPlayableLocked(std::move(first), interrupt, session);
+        if (!plan) {
+            if (!isPreviewMode()) m_shouldStop = true;
+            endIfNothingFollowsLocked();
+            return;
+        }
+    }
+    readBlock(*plan);
+    commitBlock(*plan, session);
+}
+
+void KVAudioEngine::endIfNothingFollowsLocked() {
+    if (!m_shouldStop) return;
+    // Nothing more to queue and everything queued has already played (or nothing ever was):
+    // no completion is left to end the session, so end it from here.
+    if (m_lastEndedSerial != m_blockSerial && !m_scheduledBlocks.empty()) return;
+    m_shouldStop = false;
+    postLater(0.5, [session = m_sessionId](KVAudioEngine& engine) {
+        if (engine.sessionId() == session && engine.status() != kStatusStopped) {
+            engine.stop(false, engine.isPreviewMode());
+        }
+    });
 }
 
 bool KVAudioEngine::cymbalWantedLocked() const {
@@ -221,288 +278,310 @@ bool KVAudioEngine::cymbalWantedLocked() const {
 bool KVAudioEngine::scheduleAudioBlock(std::optional<KVScheduledAudioBlock> data, bool interrupt,
                                        const std::string& sessionId, bool isPreview) {
     if (!data || !data->trackItem) return false;
-    Lock lock(m_mutex);
-    if (isPreview) {
-        m_shouldStop = true;
-        m_isPreviewMode = true;
+    std::optional<BlockPlan> plan;
+    {
+        Lock lock(m_mutex);
+        if (isPreview) {
+            m_shouldStop = true;
+            m_isPreviewMode = true;
+        }
+        plan = planBlockLocked(std::move(*data), interrupt, sessionId, isPreview);
+        if (!plan) return false;
+        if (sessionId != m_sessionId && !isPreview) {
+            // A request that raced with a stop: nothing of it may reach the players.
+            m_staleBlocksDiscarded.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
     }
-    const std::int64_t channels = numberOfChannels();
-    m_nodeCountdown = channels;
+    readBlock(*plan);
+    return commitBlock(*plan, sessionId);
+}
 
-    auto block = std::make_shared<KVScheduledAudioBlock>(std::move(*data));
-    const VXTrackItem& item = *block->trackItem;
-    const std::int64_t itemBeats = item.beatCount();
-    const std::int64_t beats = itemBeats - block->startBeat - block->trimedEndBeats;
-    const std::int64_t fpb = framesPerBeat();
-    block->frameCount = beats > 0 ? multiplySaturating(beats, fpb) : 0;
-    block->sessionId = sessionId;
-    const bool isSpacer = item.blockType() == kBlockTypeSpacer;
-    const std::int64_t blockBeats = currentStyle() != nullptr ? currentStyle()->beatCount() : 0;
-    if (block->frameCount > kMaxBlockFrames ||
-        (isSpacer && blockBeats > 0 && itemBeats / blockBeats > kMaxSilentPieces)) {
-        // Far beyond any real arrangement: refuse rather than queue hours of buffers.
-        return false;
+std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planBlockLocked(
+    KVScheduledAudioBlock data, bool interrupt, const std::string& sessionId, bool isPreview) {
+    BlockPlan plan;
+    plan.interrupt = interrupt;
+    plan.isPreview = isPreview;
+    plan.channels = std::max<std::int64_t>(numberOfChannels(), 0);
+    plan.block = std::make_shared<KVScheduledAudioBlock>(std::move(data));
+    KVScheduledAudioBlock& block = *plan.block;
+    const VXTrackItem& item = *block.trackItem;
+    plan.itemBeats = item.beatCount();
+    const std::int64_t beats = plan.itemBeats - block.startBeat - block.trimedEndBeats;
+    block.frameCount = beats > 0 ? multiplySaturating(beats, framesPerBeat()) : 0;
+    block.sessionId = sessionId;
+    plan.isSpacer = item.blockType() == kBlockTypeSpacer;
+    plan.blockBeats = currentStyle() != nullptr ? currentStyle()->beatCount() : 0;
+    if (block.frameCount <= 0 || block.frameCount > kMaxBlockFrames ||
+        (plan.isSpacer && plan.blockBeats > 0 &&
+         plan.itemBeats / plan.blockBeats > kMaxSilentPieces)) {
+        // Takes no time, or far beyond any real arrangement: refuse rather than queue nothing
+        // or hours of buffers.
+        return std::nullopt;
     }
-    if (sessionId != m_sessionId && !isPreview) {
-        // A request that raced with a stop: nothing of it may reach the players.
-        m_staleBlocksDiscarded.fetch_add(1, std::memory_order_relaxed);
-        return false;
-    }
-
-    const bool wantsCymbal = cymbalWantedLocked();
+    plan.wantsCymbal = cymbalWantedLocked();
     const auto next = m_currentTrack ? m_currentTrack->nextTrackItem(item) : nullptr;
     // A fill that ends the track counts as followed by no ending.
-    const bool nextHasCymbal = VXBlockTypeMapper::blockTypeIsFill(item.blockType()) &&
-                               !(next && next->blockType() == kBlockTypeEnding);
-    const std::int64_t metronome = metronomeIndex();
+    plan.nextHasCymbal = VXBlockTypeMapper::blockTypeIsFill(item.blockType()) &&
+                         !(next && next->blockType() == kBlockTypeEnding);
+    plan.metronome = metronomeIndex();
+    plan.skip = m_assets.framesToSkip();
+    return plan;
+}
 
-    // Read the block. A caller that does not hold the mutex (the render-time loop) reads
-    // without it, so the main thread is never kept waiting for the files.
-    lock.unlock();
-    struct ChannelAudio {
-        std::vector<std::shared_ptr<const AudioBuffer>> leadingSilences;
-        std::shared_ptr<const AudioBuffer> buffer;
-    };
-    std::vector<ChannelAudio> audio(static_cast<std::size_t>(std::max<std::int64_t>(channels, 0)));
-    for (std::int64_t n = 0; n < channels; ++n) {
-        ChannelAudio& channel = audio[static_cast<std::size_t>(n)];
+void KVAudioEngine::readBlock(BlockPlan& plan) {
+    // No engine lock here: the main thread and the render-time loop never wait for files.
+    const KVScheduledAudioBlock& block = *plan.block;
+    const VXTrackItem& item = *block.trackItem;
+    plan.audio.assign(static_cast<std::size_t>(plan.channels), ChannelAudio{});
+    for (std::int64_t n = 0; n < plan.channels; ++n) {
+        ChannelAudio& channel = plan.audio[static_cast<std::size_t>(n)];
         const auto path = m_assets.assetPathForChannel(static_cast<std::size_t>(n), item);
         std::shared_ptr<const AudioBuffer> buffer;
-        if (isSpacer) {
+        if (plan.isSpacer) {
             // Leading block-length silences, then the beats left over.
-            std::int64_t remaining = itemBeats;
-            std::int64_t skip = block->startBeat;
-            while (blockBeats > 0 && remaining > blockBeats) {
-                if (auto piece = m_assets.silentBufferWithBeatCount(blockBeats, skip, 0)) {
+            std::int64_t remaining = plan.itemBeats;
+            std::int64_t skip = block.startBeat;
+            while (plan.blockBeats > 0 && remaining > plan.blockBeats) {
+                if (auto piece = m_assets.silentBufferWithBeatCount(plan.blockBeats, skip, 0)) {
                     channel.leadingSilences.push_back(std::move(piece));
                 }
                 skip = 0;
-                remaining -= blockBeats;
+                remaining -= plan.blockBeats;
             }
-            buffer = m_assets.silentBufferWithBeatCount(remaining, skip, block->trimedEndBeats);
+            buffer = m_assets.silentBufferWithBeatCount(remaining, skip, block.trimedEndBeats);
         } else {
             const bool flip =
-                n != metronome && path && m_assets.validateFillForTrackItem(item, *path);
-            buffer = m_assets.bufferFromFile(path, block->startBeat, block->trimedEndBeats, flip,
-                                             itemBeats, n == 0);
+                n != plan.metronome && path && m_assets.validateFillForTrackItem(item, *path);
+            buffer = m_assets.bufferFromFile(path, block.startBeat, block.trimedEndBeats, flip,
+                                             plan.itemBeats, n == 0);
         }
         if (!buffer) {
-            buffer = m_assets.silentBufferWithBeatCount(itemBeats, block->startBeat,
-                                                        block->trimedEndBeats);
+            buffer = m_assets.silentBufferWithBeatCount(plan.itemBeats, block.startBeat,
+                                                        block.trimedEndBeats);
         }
         if (!buffer) buffer = std::make_shared<AudioBuffer>(2, 0);  // no silence file either
         channel.buffer = buffer;
-        block->buffers.push_back(std::move(buffer));
     }
-    std::shared_ptr<const AudioBuffer> support;
-    if (wantsCymbal) {
-        support =
-            m_assets.cymbalBufferWithBeatCount(itemBeats, block->startBeat, block->trimedEndBeats);
+    if (plan.wantsCymbal) {
+        plan.support = m_assets.cymbalBufferWithBeatCount(plan.itemBeats, block.startBeat,
+                                                          block.trimedEndBeats);
     }
-    if (!support) {
-        support =
-            m_assets.silentBufferWithBeatCount(itemBeats, block->startBeat, block->trimedEndBeats);
+    if (!plan.support) {
+        plan.support = m_assets.silentBufferWithBeatCount(plan.itemBeats, block.startBeat,
+                                                          block.trimedEndBeats);
     }
-    lock.lock();
+}
 
-    if (sessionId != m_sessionId && !isPreview) {
+bool KVAudioEngine::commitBlock(BlockPlan& plan, const std::string& sessionId) {
+    Lock lock(m_mutex);
+    if (sessionId != m_sessionId && !plan.isPreview) {
         // Stopped while the files were read.
         m_staleBlocksDiscarded.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    m_nextBlockHasCymbal = nextHasCymbal;
-    for (std::int64_t n = 0; n < channels; ++n) {
-        const ChannelAudio& channel = audio[static_cast<std::size_t>(n)];
-        for (const auto& piece : channel.leadingSilences) {
-            m_graph->player(static_cast<int>(n)).appendBuffer(piece);
-        }
-        scheduleBuffer(channel.buffer, interrupt, isSpacer, static_cast<int>(n), sessionId);
+    KVScheduledAudioBlock& block = *plan.block;
+    // On the grid: right after the block before, or from the players' present position when
+    // interrupting. A resumed block's frame 0 lies `skip` frames before its first buffer.
+    const std::int64_t bufferStart =
+        plan.interrupt ? m_graph->player(0).playerTime() : m_nextPlayerFrame;
+    block.playerStart = Saturating::subtract(bufferStart, plan.skip);
+    block.serial = m_blockSerial + 1;
+    for (auto& channel : plan.audio) block.buffers.push_back(channel.buffer);
+
+    const bool blockMixing = usesBlockLevelMixing();
+    const KVMixerState* mix = block.trackItem->blockMixerState();
+    std::vector<ScheduledBuffer> parts;
+    for (std::int64_t n = 0; n < plan.channels; ++n) {
+        ChannelAudio& channel = plan.audio[static_cast<std::size_t>(n)];
+        std::optional<float> level = ChannelGainRules::blockLevel(
+            blockMixing, plan.isSpacer, n == plan.metronome, mix, static_cast<int>(n));
+        std::int64_t at = bufferStart;
+        bool first = true;
+        const auto add = [&](std::shared_ptr<const AudioBuffer> buffer,
+                             PlayerNode::Completion completion) {
+            const std::int64_t frames = buffer->frameLength();
+            parts.push_back(ScheduledBuffer{.player = static_cast<int>(n),
+                                            .buffer = std::move(buffer),
+                                            .playerSampleTime = at,
+                                            .interrupt = plan.interrupt && first,
+                                            .level = first ? level : std::nullopt,
+                                            .completion = std::move(completion)});
+            at = Saturating::add(at, frames);
+            first = false;
+        };
+        for (auto& piece : channel.leadingSilences) add(std::move(piece), {});
+        add(channel.buffer, n == 0 ? blockEndedFor(sessionId, block.serial)
+                                   : PlayerNode::Completion{});
     }
-    if (support) {
-        PlayerNode& supportPlayer = m_graph->player(kSupportPlayer);
-        if (interrupt) {
-            supportPlayer.scheduleBuffer(support, 0, true, completionFor(sessionId));
-        } else {
-            supportPlayer.appendBuffer(support, completionFor(sessionId));
-        }
+    if (plan.support) {
+        parts.push_back(ScheduledBuffer{.player = kSupportPlayer,
+                                        .buffer = plan.support,
+                                        .playerSampleTime = bufferStart,
+                                        .interrupt = plan.interrupt,
+                                        .level = kSupportLevel,
+                                        .completion = {}});
     }
-    if (interrupt && usesBlockLevelMixing()) updateBlockLevelMixingForCurrentBlock(block.get());
-    m_scheduledBlocks.addAudioBlock(block);
-    const std::int64_t skip = m_assets.framesToSkip();
-    if (skip != 0) {
-        m_framesConsumedOnCurrentBlock = skip;
+    if (!m_graph->scheduleTogether(std::move(parts))) return false;  // a player's queue is full
+    if (bufferStart < m_graph->player(0).playerTime()) {
+        m_lateBlocks.fetch_add(1, std::memory_order_relaxed);
+    }
+    m_blockSerial = block.serial;
+    m_nextBlockHasCymbal = plan.nextHasCymbal;
+    m_nextPlayerFrame = Saturating::add(block.playerStart, block.frameCount);
+    m_scheduledBlocks.addAudioBlock(plan.block);
+    if (plan.skip != 0) {
+        m_framesConsumedOnCurrentBlock = plan.skip;
         m_assets.setFramesToSkip(0);
     }
     return true;
 }
 
-PlayerNode::Completion KVAudioEngine::completionFor(const std::string& sessionId) {
+PlayerNode::Completion KVAudioEngine::blockEndedFor(const std::string& sessionId,
+                                                    std::uint64_t serial) {
     std::weak_ptr<KVAudioEngine*> weak = m_self;
-    return [weak, sessionId](BufferOutcome) {
-        if (auto self = weak.lock()) (*self)->handleNextBuffer(sessionId);
+    return [weak, sessionId, serial](BufferOutcome outcome) {
+        if (outcome != BufferOutcome::Consumed) return;
+        if (auto self = weak.lock()) (*self)->handleBlockEnded(sessionId, serial);
     };
 }
 
-void KVAudioEngine::scheduleBuffer(std::shared_ptr<const AudioBuffer> buffer, bool interrupt,
-                                   bool isPause, int channelIndex, const std::string& sessionId) {
-    PlayerNode& player = m_graph->player(channelIndex);
-    if (!interrupt || isPause) {
-        player.appendBuffer(std::move(buffer), completionFor(sessionId));
-    } else {
-        // Sample 0 of the player's timeline: at once on a running player, first on a new one.
-        player.scheduleBuffer(std::move(buffer), 0, true, completionFor(sessionId));
-    }
-}
-
-void KVAudioEngine::handleNextBuffer(const std::string& /*sessionId*/) {
+void KVAudioEngine::handleBlockEnded(const std::string& sessionId, std::uint64_t serial) {
     Lock lock(m_mutex);
     if (status() == kStatusStopped) return;
-    const std::int64_t channels = numberOfChannels();
-    if (m_nodeCountdown == channels && usesBlockLevelMixing()) {
-        const auto newest = m_scheduledBlocks.lastScheduledItem();
-        updateBlockLevelMixingForCurrentBlock(newest.get());
-        if (!isPreviewMode()) {
-            postLater(0.1, [](KVAudioEngine& engine) {
-                engine.m_notifications.post(kMixerStateChangedNotification, &engine);
-            });
-        }
+    if (sessionId != m_sessionId && !isPreviewMode()) return;
+    m_lastEndedSerial = std::max(m_lastEndedSerial, serial);
+    // The next block's levels took effect at its first frame; the mixer screen follows.
+    if (usesBlockLevelMixing() && !isPreviewMode() && !isRendering()) {
+        postSoon([](KVAudioEngine& engine) {
+            engine.m_notifications.post(kMixerStateChangedNotification, &engine);
+        });
     }
-    --m_nodeCountdown;
-    if (m_nodeCountdown <= 0) {
-        m_nodeCountdown = channels;
-        if (m_shouldStop) {
-            m_shouldStop = false;
-            // Tied to this session: a stop and a new play within the half second must not be
-            // ended by the old track's stop.
-            postLater(0.5, [session = m_sessionId](KVAudioEngine& engine) {
-                if (engine.sessionId() != session) return;
-                const bool preview = engine.isPreviewMode();
-                engine.stop(false, preview);
-                if (preview) {
-                    engine.m_notifications.post(kPreviewEndedNotification, &engine);
-                    engine.m_isPreviewMode = false;
-                }
-            });
-        }
+    if (m_shouldStop && serial == m_blockSerial) {
+        m_shouldStop = false;
+        // Tied to this session: a stop and a new play within the half second must not be
+        // ended by the old track's stop.
+        postLater(0.5, [session = m_sessionId](KVAudioEngine& engine) {
+            if (engine.sessionId() != session) return;
+            const bool preview = engine.isPreviewMode();
+            engine.stop(false, preview);
+            if (preview) {
+                engine.m_notifications.post(kPreviewEndedNotification, &engine);
+                engine.m_isPreviewMode = false;
+            }
+        });
     }
 }
 
 void KVAudioEngine::scheduleCountIn(
     int bars, std::optional<std::vector<std::shared_ptr<const AudioBuffer>>> buffers) {
-    Lock lock(m_mutex);
-    m_isCounting = true;
-    const std::int64_t channels = numberOfChannels();
+    bars = std::max(bars, 1);
+    const std::int64_t channels = std::max<std::int64_t>(numberOfChannels(), 0);
     const bool interrupting = !buffers.has_value();
+    // Read before taking the lock.
     std::vector<std::shared_ptr<const AudioBuffer>> bar;
     if (buffers) {
         bar = std::move(*buffers);
     } else {
-        for (std::int64_t n = 0; n < channels; ++n) {
-            std::shared_ptr<const AudioBuffer> silence =
-                m_assets.silentBufferWithBeatCount(beatsPerBar(), 0, 0);
-            bar.push_back(silence ? silence : std::make_shared<AudioBuffer>(2, 0));
-        }
-    }
-    const std::string session = m_sessionId;
-    const auto queueChannels = [&](bool interrupt, bool withCompletion) {
-        for (std::size_t n = 0; n < bar.size() && static_cast<std::int64_t>(n) < channels; ++n) {
-            if (withCompletion) {
-                scheduleBuffer(bar[n], interrupt, false, static_cast<int>(n), session);
-            } else {
-                m_graph->player(static_cast<int>(n)).appendBuffer(bar[n]);
-            }
-        }
-    };
-    PlayerNode& support = m_graph->player(kSupportPlayer);
-    const auto countIn = [&] {
-        std::shared_ptr<const AudioBuffer> buffer = countInBuffer();
-        return buffer ? buffer : std::make_shared<const AudioBuffer>(2, 0);
-    };
-    std::weak_ptr<KVAudioEngine*> weak = m_self;
-    const auto countInEnded = [weak, session](bool scheduleFirst) {
-        return [weak, session, scheduleFirst](BufferOutcome) {
-            auto self = weak.lock();
-            if (!self) return;
-            KVAudioEngine& engine = **self;
-            // A count-in discarded by a stop must not end the next session's count-in or
-            // start its first block.
-            if (engine.sessionId() != session) return;
-            engine.m_isCounting = false;
-            engine.m_graph->player(kSupportPlayer).setVolume(0.5f);
-            if (scheduleFirst) engine.scheduleFirstTrackItem(false, engine.sessionId());
-        };
-    };
-
-    queueChannels(interrupting, true);
-    support.setVolume(1.0f);
-    if (bars < 2) {
-        support.scheduleBuffer(countIn(), 0, true, countInEnded(true));
-        return;
-    }
-    support.scheduleBuffer(countIn(), 0, true);
-    for (int i = 0; i < bars - 2; ++i) {
-        queueChannels(false, false);
-        support.appendBuffer(countIn());
-    }
-    queueChannels(false, true);
-    support.appendBuffer(countIn(), countInEnded(false));
-    scheduleFirstTrackItem(false, session);
-}
-
-void KVAudioEngine::scheduleSingleCountIn() {
-    Lock lock(m_mutex);
-    m_isCounting = true;
-    const std::int64_t channels = numberOfChannels();
-    const std::string session = m_sessionId;
-    for (std::int64_t n = 0; n < channels; ++n) {
         std::shared_ptr<const AudioBuffer> silence =
             m_assets.silentBufferWithBeatCount(beatsPerBar(), 0, 0);
-        scheduleBuffer(silence ? silence : std::make_shared<AudioBuffer>(2, 0), true, false,
-                       static_cast<int>(n), session);
+        bar.assign(static_cast<std::size_t>(channels),
+                   silence ? silence : std::make_shared<AudioBuffer>(2, 0));
     }
-    PlayerNode& support = m_graph->player(kSupportPlayer);
-    support.setVolume(1.0f);
-    std::shared_ptr<const AudioBuffer> countIn = countInBuffer();
-    std::weak_ptr<KVAudioEngine*> weak = m_self;
-    support.scheduleBuffer(countIn ? countIn : std::make_shared<const AudioBuffer>(2, 0), 0, true,
-                           [weak, session](BufferOutcome) {
-                               auto self = weak.lock();
-                               if (self && (*self)->sessionId() == session) {
-                                   (*self)->m_isCounting = false;
-                                   (*self)->m_graph->player(kSupportPlayer).setVolume(0.5f);
-                               }
-                           });
+    std::shared_ptr<const AudioBuffer> countIn = m_assets.countInBuffer();
+    if (!countIn) countIn = std::make_shared<const AudioBuffer>(2, 0);
+
+    std::string session;
+    {
+        Lock lock(m_mutex);
+        m_isCounting = true;
+        session = m_sessionId;
+        const std::int64_t barFrames = multiplySaturating(beatsPerBar(), framesPerBeat());
+        const std::int64_t start =
+            interrupting ? m_graph->player(0).playerTime() : m_nextPlayerFrame;
+        std::weak_ptr<KVAudioEngine*> weak = m_self;
+        std::vector<ScheduledBuffer> parts;
+        for (int b = 0; b < bars; ++b) {
+            const std::int64_t at = Saturating::add(start, multiplySaturating(b, barFrames));
+            const bool first = b == 0;
+            for (std::size_t n = 0; n < bar.size() && static_cast<std::int64_t>(n) < channels;
+                 ++n) {
+                parts.push_back(ScheduledBuffer{.player = static_cast<int>(n),
+                                                .buffer = bar[n],
+                                                .playerSampleTime = at,
+                                                .interrupt = interrupting && first,
+                                                .level = std::nullopt,
+                                                .completion = {}});
+            }
+            PlayerNode::Completion ended;
+            if (b == bars - 1) {
+                ended = [weak, session](BufferOutcome) {
+                    auto self = weak.lock();
+                    // A count-in discarded by a stop must not end the next session's.
+                    if (!self || (*self)->sessionId() != session) return;
+                    (*self)->m_isCounting = false;
+                };
+            }
+            parts.push_back(ScheduledBuffer{.player = kSupportPlayer,
+                                            .buffer = countIn,
+                                            .playerSampleTime = at,
+                                            .interrupt = interrupting && first,
+                                            .level = first ? std::optional(kCountInLevel)
+                                                           : std::nullopt,
+                                            .completion = std::move(ended)});
+        }
+        m_graph->scheduleTogether(std::move(parts));
+        m_nextPlayerFrame = Saturating::add(start, multiplySaturating(bars, barFrames));
+    }
+    // The first block follows the count-in on the grid, read now, well before it plays.
     scheduleFirstTrackItem(false, session);
 }
 
+void KVAudioEngine::scheduleSingleCountIn() { scheduleCountIn(1, std::nullopt); }
+
 void KVAudioEngine::setCurrentTrackItem(std::shared_ptr<VXTrackItem> trackItem, bool play) {
-    Lock lock(m_mutex);
     stop(true, false);
     if (!trackItem) return;
-    if (!play) {
-        m_pendingTrackItem = std::move(trackItem);
-        return;
-    }
-    const auto previous = m_currentTrack ? m_currentTrack->previousTrackItem(*trackItem) : nullptr;
-    const std::string session = m_sessionId;
-    if (!previous) {
-        scheduleFirstTrackItem(true, session);
-    } else {
-        const auto data = dataForItemLocked(trackItem);
-        const std::int64_t fpb = framesPerBeat();
-        const std::int64_t loopStart = multiplySaturating(beatsPerBar(), m_loopStartBarNumber);
-        if (data && fpb > 0 && data->frameStart / fpb < loopStart) {
-            scheduleFirstTrackItem(true, session);
-        } else if (auto before = dataForItemLocked(previous)) {
-            auto placeholder = std::make_shared<KVScheduledAudioBlock>(std::move(*before));
-            placeholder->frameCount = 0;
-            placeholder->sessionId = session;
-            m_scheduledBlocks.addAudioBlock(placeholder);
-            scheduleNextTrackItem(true, session);
+    enum class From { First, AfterPrevious };
+    From from = From::First;
+    std::string session;
+    {
+        Lock lock(m_mutex);
+        if (!play) {
+            m_pendingTrackItem = std::move(trackItem);
+            return;
+        }
+        m_pendingTrackItem.reset();
+        session = m_sessionId;
+        const auto previous =
+            m_currentTrack ? m_currentTrack->previousTrackItem(*trackItem) : nullptr;
+        if (previous) {
+            const auto data = dataForItemLocked(trackItem);
+            const std::int64_t fpb = framesPerBeat();
+            const std::int64_t loopStart = multiplySaturating(beatsPerBar(), m_loopStartBarNumber);
+            if (!(data && fpb > 0 && data->frameStart / fpb < loopStart)) {
+                if (auto before = dataForItemLocked(previous)) {
+                    // Queued as if its predecessor had just played, without its audio.
+                    auto placeholder = std::make_shared<KVScheduledAudioBlock>(std::move(*before));
+                    placeholder->frameCount = 0;
+                    placeholder->sessionId = session;
+                    placeholder->playerStart = m_nextPlayerFrame;
+                    placeholder->serial = ++m_blockSerial;
+                    m_lastEndedSerial = m_blockSerial;
+                    m_scheduledBlocks.addAudioBlock(placeholder);
+                    from = From::AfterPrevious;
+                } else {
+                    return;
+                }
+            }
         }
     }
-    m_pendingTrackItem.reset();
-    lock.unlock();
+    // The files are read with no lock held.
+    if (from == From::First) {
+        scheduleFirstTrackItem(true, session);
+    } else {
+        scheduleNextTrackItem(true, session);
+    }
     this->play();
 }
 

@@ -23,6 +23,11 @@ struct KVScheduledAudioBlock {
     std::int64_t startBeat = 0;
     std::int64_t trimedEndBeats = 0;
     std::string sessionId;
+    // Player time of the block's frame 0: its place on the grid (negative for a block resumed
+    // part way through right after a stop).
+    std::int64_t playerStart = 0;
+    // Order of queueing within the engine; 0 before the block is queued.
+    std::uint64_t serial = 0;
 };
 
 }  // namespace korvane

@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include "platform/audio/graph/ThreadPriorities.h"
+
 namespace korvane {
 
 RenderTimeLoop::RenderTimeLoop(std::chrono::nanoseconds period, Step step)
@@ -20,10 +22,10 @@ void RenderTimeLoop::stop() {
 }
 
 void RenderTimeLoop::run() {
-    // Ask for real-time priority; without the privilege the thread stays at normal priority,
-    // which only makes the 20 ms steps less punctual.
+    // Ask for real-time priority below the audio callback's; without the privilege the thread
+    // stays at normal priority, which only makes the 20 ms steps less punctual.
     sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
+    param.sched_priority = ThreadPriorities::kRenderTime;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 
     auto deadline = std::chrono::steady_clock::now() + m_period;

@@ -502,7 +502,7 @@ TEST(EngineTransportTest, ARouteChangeResumesTheCurrentBlockAtItsFrame) {
     ASSERT_GT(skipped, 0);
     rig.engine->headphoneStatusChanged();
     EXPECT_EQ(rig.engine->framesConsumedOnCurrentBlock(), skipped);
-    EXPECT_EQ(rig.engine->framesToSkip(), 0);
+    EXPECT_EQ(rig.engine->assets().framesToSkip(), 0);
     const std::int64_t from = rig.rendered();
     rig.render(44100 + 16 * kBeat);
     std::int64_t start = -1;

@@ -203,9 +203,10 @@ TEST_P(MixerVolumeTest, InputAndOutputVolumesScaleTheSum) {
     const BufferPtr a = makeRamp(2, 1500, 7);
     const BufferPtr b = makeRamp(1, 1500, 8);
     rig.graph.player(2).setVolume(volumes.first);
-    rig.graph.mainMixer().setInputVolume(6, volumes.second);  // the same control as the player's
+    rig.graph.mainMixer().setInputVolume(6, volumes.second);  // a bus gain on the player's own
     rig.graph.mainMixer().setOutputVolume(volumes.output);
-    EXPECT_EQ(rig.graph.player(6).volume(), volumes.second);
+    EXPECT_EQ(rig.graph.player(2).volume(), volumes.first);
+    EXPECT_EQ(rig.graph.mainMixer().inputVolume(6), volumes.second);
     rig.graph.player(2).appendBuffer(a);
     rig.graph.player(6).appendBuffer(b);
     rig.graph.player(2).play();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace korvane {
@@ -24,6 +25,10 @@ class AudioBackend {
     // True when a device thread pulls the graph; false when the caller pulls it and delivers
     // finished buffers itself after each chunk. thread: any
     virtual bool isRealTime() const = 0;
+    // Underruns and overruns the device reported since the back end was made. thread: any
+    virtual std::int64_t xruns() const { return 0; }
+    // Seconds from a frame handed to the device to it being heard; 0 when unknown. thread: any
+    virtual double outputLatencySeconds() const { return 0.0; }
 };
 
 }  // namespace korvane

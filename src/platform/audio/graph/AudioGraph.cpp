@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/RunLoop.h"
+#include "platform/audio/graph/DenormalFlush.h"
 
 namespace korvane {
 
@@ -39,20 +40,55 @@ AudioGraph::~AudioGraph() {
 
 void AudioGraph::setBackend(std::unique_ptr<AudioBackend> backend) {
     stop();
+    if (m_backend) m_earlierXruns.fetch_add(m_backend->xruns(), std::memory_order_relaxed);
     m_backend = std::move(backend);
 }
 
 bool AudioGraph::start() {
     if (isRunning()) return true;
-    if (!m_backend) return false;
+    if (!m_backend) {
+        m_startFailures.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
     {
         std::lock_guard lock(m_controlMutex);
         m_running.store(true, std::memory_order_release);
     }
     if (m_backend->isRealTime()) startPump();
     if (m_backend->start()) return true;
+    m_startFailures.fetch_add(1, std::memory_order_relaxed);
     stop();
     return false;
+}
+
+std::int64_t AudioGraph::deviceXruns() const {
+    const std::int64_t earlier = m_earlierXruns.load(std::memory_order_relaxed);
+    return m_backend ? earlier + m_backend->xruns() : earlier;
+}
+
+double AudioGraph::outputLatencySeconds() const {
+    return m_backend ? m_backend->outputLatencySeconds() : 0.0;
+}
+
+bool AudioGraph::scheduleTogether(std::vector<ScheduledBuffer> parts) {
+    std::vector<PlayerCommand> commands;
+    commands.reserve(parts.size());
+    const auto releaseTaken = [&] {
+        for (const PlayerCommand& command : commands) {
+            m_players[static_cast<std::size_t>(command.player)]->releaseSlot(command.slot);
+        }
+        return false;
+    };
+    for (ScheduledBuffer& part : parts) {
+        if (part.player < 0 || part.player >= playerCount()) return releaseTaken();
+        PlayerCommand command;
+        if (!m_players[static_cast<std::size_t>(part.player)]->prepare(std::move(part), command)) {
+            return releaseTaken();
+        }
+        commands.push_back(command);
+    }
+    if (commands.empty() || sendAll(commands)) return true;
+    return releaseTaken();
 }
 
 void AudioGraph::stop() {
@@ -82,6 +118,17 @@ bool AudioGraph::send(const PlayerCommand& command) {
     return true;
 }
 
+bool AudioGraph::sendAll(const std::vector<PlayerCommand>& commands) {
+    bool idle = false;
+    {
+        std::lock_guard lock(m_controlMutex);
+        if (!m_commands.pushAll(commands.data(), commands.size())) return false;
+        idle = !m_running.load(std::memory_order_relaxed);
+    }
+    if (idle) settle();
+    return true;
+}
+
 void AudioGraph::settle() {
     {
         std::lock_guard lock(m_renderMutex);
@@ -99,6 +146,8 @@ void AudioGraph::applyCommands() noexcept {
 
 void AudioGraph::render(float* const* outputs, int frames) noexcept {
     if (frames <= 0) return;
+    // Decaying reverb tails and ramps must not fall into slow denormal arithmetic.
+    const DenormalFlush flush;
     std::unique_lock lock(m_renderMutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         for (int c = 0; c < kChannels; ++c) std::fill(outputs[c], outputs[c] + frames, 0.0f);

@@ -17,6 +17,7 @@
 #include "platform/audio/graph/OutputNode.h"
 #include "platform/audio/graph/PlayerCommand.h"
 #include "platform/audio/graph/PlayerNode.h"
+#include "platform/audio/graph/ScheduledBuffer.h"
 #include "platform/audio/graph/SpscQueue.h"
 #include "platform/audio/graph/TimePitchNode.h"
 
@@ -69,13 +70,26 @@ class AudioGraph final : public AudioRenderer, private FrameSource {
     void deliverPending() override;
     AudioFormat outputFormat() const override { return AudioFormat{kSampleRate, kChannels}; }
 
+    // Queues every part on its player in one command, so all start on the same render: either
+    // all are queued or none. thread: any
+    bool scheduleTogether(std::vector<ScheduledBuffer> parts);
+
     // Renders skipped because another thread held the graph (output was silence). thread: any
     std::int64_t missedRenders() const { return m_missedRenders.load(std::memory_order_relaxed); }
+    // Times `start` failed. thread: any
+    std::int64_t startFailures() const { return m_startFailures.load(std::memory_order_relaxed); }
+    // Underruns and overruns the back end reported, over every back end this graph had.
+    // thread: any
+    std::int64_t deviceXruns() const;
+    // Seconds from a frame leaving the graph to it being heard, as the back end reports it.
+    // thread: any
+    double outputLatencySeconds() const;
 
   private:
     friend class PlayerNode;
 
     bool send(const PlayerCommand& command);
+    bool sendAll(const std::vector<PlayerCommand>& commands);
     void applyCommands() noexcept;
     void settle();
     void pull(float* const* channels, int frames) noexcept override;
@@ -103,6 +117,8 @@ class AudioGraph final : public AudioRenderer, private FrameSource {
     std::int64_t m_outputTime = 0;
     std::atomic<std::int64_t> m_lastNodeRenderTime{0};
     std::atomic<std::int64_t> m_missedRenders{0};
+    std::atomic<std::int64_t> m_startFailures{0};
+    std::atomic<std::int64_t> m_earlierXruns{0};  // of back ends replaced since
 
     std::mutex m_pumpMutex;  // one consumer of completions at a time
     sem_t m_pumpSignal{};

@@ -22,6 +22,11 @@ void connectCallback(jack_port_id_t a, jack_port_id_t b, int, void* self) {
     static_cast<JackBackend*>(self)->portConnectionChanged(a, b);
 }
 
+int xrunCallback(void* self) {
+    static_cast<JackBackend*>(self)->countXrun();
+    return 0;
+}
+
 void shutdownCallback(void* self) { static_cast<JackBackend*>(self)->serverShutDown(); }
 
 }  // namespace
@@ -61,7 +66,8 @@ std::unique_ptr<JackBackend> JackBackend::open(AudioRenderer& renderer, RunLoop&
         if (!backend->m_ports[c]) return fail("cannot register the JACK output ports");
     }
     if (jack_set_process_callback(client, &processCallback, backend.get()) != 0 ||
-        jack_set_port_connect_callback(client, &connectCallback, backend.get()) != 0) {
+        jack_set_port_connect_callback(client, &connectCallback, backend.get()) != 0 ||
+        jack_set_xrun_callback(client, &xrunCallback, backend.get()) != 0) {
         return fail("cannot set the JACK callbacks");
     }
     jack_on_shutdown(client, &shutdownCallback, backend.get());
@@ -87,6 +93,13 @@ void JackBackend::stop() {
     // Returns once the process callback has stopped; a dead server needs no deactivation.
     if (isServerRunning()) jack_deactivate(asClient(m_client));
     m_active.store(false, std::memory_order_release);
+}
+
+double JackBackend::outputLatencySeconds() const {
+    if (!isServerRunning() || m_deviceRate <= 0.0) return 0.0;
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(asPort(m_ports[0]), JackPlaybackLatency, &range);
+    return static_cast<double>(range.max) / m_deviceRate;
 }
 
 bool JackBackend::isConnected() const {

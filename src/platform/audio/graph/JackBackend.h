@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,10 @@ class JackBackend final : public AudioBackend {
     bool isRunning() const override { return m_active.load(std::memory_order_acquire); }
     double deviceSampleRate() const override { return m_deviceRate; }
     bool isRealTime() const override { return true; }
+    std::int64_t xruns() const override { return m_xruns.load(std::memory_order_relaxed); }
+    double outputLatencySeconds() const override;
+    // An xrun the server reported. thread: JACK's notification thread
+    void countXrun() noexcept { m_xruns.fetch_add(1, std::memory_order_relaxed); }
 
     // The name the server gave the client (it may add a suffix when taken). thread: any
     const std::string& clientName() const { return m_clientName; }
@@ -78,6 +83,7 @@ class JackBackend final : public AudioBackend {
     std::atomic<bool> m_ready{false};
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_serverRunning{false};
+    std::atomic<std::int64_t> m_xruns{0};
     std::shared_ptr<Notifier> m_notifier = std::make_shared<Notifier>();
 };
 

@@ -6,9 +6,9 @@ namespace korvane {
 
 class AudioBuffer;
 
-// A transport or queue change on its way from a control thread to the audio thread.
+// A transport, queue or gain change on its way from a control thread to the audio thread.
 struct PlayerCommand {
-    enum class Kind : std::uint8_t { Schedule, Play, Pause, Stop };
+    enum class Kind : std::uint8_t { Schedule, Play, Pause, Stop, Level, ChannelGain };
 
     Kind kind = Kind::Stop;
     int player = 0;
@@ -16,6 +16,10 @@ struct PlayerCommand {
     const AudioBuffer* buffer = nullptr;  // Schedule: kept alive by that slot
     bool interrupt = false;               // Schedule: discard everything queued first
     bool hasTime = false;                 // Schedule: player time; Play: node time
+    // Schedule: start exactly at `time` even when that has passed (entered at an offset).
+    bool onGrid = false;
+    bool hasGain = false;  // Schedule: the level takes effect at the buffer's first frame
+    float gain = 1.0f;     // Schedule with hasGain, Level, ChannelGain
     std::int64_t time = 0;
 };
 

@@ -40,27 +40,43 @@ bool PlayerNode::scheduleBuffer(std::shared_ptr<const AudioBuffer> buffer,
 
 bool PlayerNode::enqueue(std::shared_ptr<const AudioBuffer> buffer, bool hasTime, std::int64_t time,
                          bool interrupt, Completion completion) {
-    if (!buffer || buffer->channelCount() < 1 || buffer->sampleRate() != AudioGraph::kSampleRate) {
-        return false;
-    }
     PlayerCommand command;
-    command.kind = PlayerCommand::Kind::Schedule;
-    command.player = m_index;
-    command.buffer = buffer.get();
-    command.interrupt = interrupt;
+    ScheduledBuffer part{.player = m_index,
+                         .buffer = std::move(buffer),
+                         .playerSampleTime = time,
+                         .interrupt = interrupt,
+                         .level = std::nullopt,
+                         .completion = std::move(completion)};
+    if (!prepare(std::move(part), command)) return false;
     command.hasTime = hasTime;
-    command.time = time;
-    {
-        std::lock_guard lock(m_slotMutex);
-        if (m_freeSlots.empty()) return false;
-        command.slot = m_freeSlots.back();
-        m_freeSlots.pop_back();
-        m_slots[static_cast<std::size_t>(command.slot)] =
-            Slot{std::move(buffer), std::move(completion)};
-    }
+    command.onGrid = false;
     if (m_graph.send(command)) return true;
     releaseSlot(command.slot);
     return false;
+}
+
+bool PlayerNode::prepare(ScheduledBuffer&& part, PlayerCommand& command) {
+    if (!part.buffer || part.buffer->channelCount() < 1 ||
+        part.buffer->sampleRate() != AudioGraph::kSampleRate) {
+        return false;
+    }
+    command = PlayerCommand{};
+    command.kind = PlayerCommand::Kind::Schedule;
+    command.player = m_index;
+    command.buffer = part.buffer.get();
+    command.interrupt = part.interrupt;
+    command.hasTime = true;
+    command.onGrid = true;
+    command.time = part.playerSampleTime;
+    command.hasGain = part.level.has_value();
+    command.gain = part.level.value_or(1.0f);
+    std::lock_guard lock(m_slotMutex);
+    if (m_freeSlots.empty()) return false;
+    command.slot = m_freeSlots.back();
+    m_freeSlots.pop_back();
+    m_slots[static_cast<std::size_t>(command.slot)] =
+        Slot{std::move(part.buffer), std::move(part.completion)};
+    return true;
 }
 
 void PlayerNode::sendTransport(PlayerCommand command) {
@@ -82,9 +98,20 @@ void PlayerNode::stop() { sendTransport(PlayerCommand{.kind = PlayerCommand::Kin
 
 void PlayerNode::reset() { sendTransport(PlayerCommand{.kind = PlayerCommand::Kind::Stop}); }
 
-void PlayerNode::setVolume(float volume) { m_graph.mainMixer().setInputVolume(m_index, volume); }
+void PlayerNode::setVolume(float volume) {
+    m_publishedLevel.store(volume, std::memory_order_relaxed);
+    sendTransport(PlayerCommand{.kind = PlayerCommand::Kind::Level, .gain = volume});
+}
 
-float PlayerNode::volume() const { return m_graph.mainMixer().inputVolume(m_index); }
+void PlayerNode::setChannelGain(float gain) {
+    m_publishedChannelGain.store(gain, std::memory_order_relaxed);
+    sendTransport(PlayerCommand{.kind = PlayerCommand::Kind::ChannelGain, .gain = gain});
+}
+
+float PlayerNode::volume() const {
+    return m_publishedLevel.load(std::memory_order_relaxed) *
+           m_publishedChannelGain.load(std::memory_order_relaxed);
+}
 
 AudioTime PlayerNode::lastRenderTime() const {
     return AudioTime{m_graph.lastNodeRenderTime(), AudioGraph::kSampleRate};
@@ -117,7 +144,19 @@ void PlayerNode::apply(const PlayerCommand& command, SpscQueue<BufferCompletion>
             entry.buffer = command.buffer;
             entry.slot = command.slot;
             entry.frames = command.buffer->frameLength();
-            entry.start = command.hasTime ? std::max(command.time, earliest) : earliest;
+            entry.hasLevel = command.hasGain;
+            entry.level = command.gain;
+            if (command.onGrid) {
+                // Its place on the grid, even if passed: it is then entered at an offset, and
+                // the frames that should already have sounded count as starved.
+                entry.start = command.time;
+                if (m_state == State::Playing && !m_waitingForStart && entry.start < m_playerTime) {
+                    m_starvedFrames.fetch_add(std::min(m_playerTime - entry.start, entry.frames),
+                                              std::memory_order_relaxed);
+                }
+            } else {
+                entry.start = command.hasTime ? std::max(command.time, earliest) : earliest;
+            }
             // A slot is taken per queued buffer, so the ring (one entry per slot) has room.
             m_entries[(m_head + m_count) % m_entries.size()] = entry;
             ++m_count;
@@ -139,12 +178,53 @@ void PlayerNode::apply(const PlayerCommand& command, SpscQueue<BufferCompletion>
             m_state = State::Stopped;
             m_playerTime = 0;
             m_waitingForStart = false;
+            m_soundEnd = -1;
+            m_publishedTime.store(0, std::memory_order_release);
             break;
+        case PlayerCommand::Kind::Level:
+            m_level = command.gain;
+            setTarget(m_level * m_channelGain);
+            break;
+        case PlayerCommand::Kind::ChannelGain:
+            m_channelGain = command.gain;
+            setTarget(m_level * m_channelGain);
+            break;
+    }
+    // Nothing sounds while not playing: a change there needs no ramp.
+    if (m_state != State::Playing) passRamp(kRampFrames);
+}
+
+void PlayerNode::setTarget(float target) noexcept {
+    const float goal = target;
+    if (m_rampLeft == 0 && m_gain == goal) return;
+    m_rampLeft = kRampFrames;
+    m_rampStep = (goal - m_gain) / static_cast<float>(kRampFrames);
+}
+
+void PlayerNode::passRamp(std::int64_t frames) noexcept {
+    if (m_rampLeft == 0) return;
+    if (frames >= m_rampLeft) {
+        m_rampLeft = 0;
+        m_gain = m_level * m_channelGain;
+        return;
+    }
+    m_rampLeft -= static_cast<int>(frames);
+    m_gain += m_rampStep * static_cast<float>(frames);
+}
+
+void PlayerNode::enter(Entry& entry) noexcept {
+    entry.entered = true;
+    if (entry.hasLevel) {
+        m_level = entry.level;
+        m_publishedLevel.store(entry.level, std::memory_order_relaxed);
+        setTarget(m_level * m_channelGain);
+        // After silence there is nothing to click: the level applies from the first frame.
+        if (m_soundEnd < entry.start) passRamp(kRampFrames);
     }
 }
 
 void PlayerNode::renderAdding(float* left, float* right, int frames, std::int64_t nodeTime,
-                              float gain, SpscQueue<BufferCompletion>& done) noexcept {
+                              float bus, SpscQueue<BufferCompletion>& done) noexcept {
     if (m_state != State::Playing) return;
     int position = 0;
     if (m_waitingForStart) {
@@ -156,40 +236,57 @@ void PlayerNode::renderAdding(float* left, float* right, int frames, std::int64_
         completeFinished(done);
         if (m_count == 0) {
             m_playerTime += frames - position;  // the timeline runs on through silence
+            passRamp(frames - position);
             break;
         }
-        const Entry& entry = m_entries[m_head];
+        Entry& entry = m_entries[m_head];
         if (m_playerTime < entry.start) {
             const auto gap = static_cast<int>(
                 std::min<std::int64_t>(entry.start - m_playerTime, frames - position));
             m_playerTime += gap;
             position += gap;
+            passRamp(gap);
             continue;
         }
         const std::int64_t offset = m_playerTime - entry.start;
+        if (!entry.entered) enter(entry);
         const auto count =
             static_cast<int>(std::min<std::int64_t>(entry.frames - offset, frames - position));
-        copyFrames(entry, offset, left + position, right + position, count, gain);
+        copyFrames(entry, offset, left + position, right + position, count, bus);
         m_playerTime += count;
         position += count;
     }
     completeFinished(done);
+    m_publishedTime.store(m_playerTime, std::memory_order_release);
 }
 
 void PlayerNode::copyFrames(const Entry& entry, std::int64_t offset, float* left, float* right,
-                            int count, float gain) const noexcept {
-    if (gain == 0.0f || count <= 0) return;
+                            int count, float bus) noexcept {
+    if (count <= 0) return;
     const float* first = entry.buffer->channel(0) + offset;
     const float* second =
         entry.buffer->channelCount() > 1 ? entry.buffer->channel(1) + offset : first;
-    addScaled(first, left, count, gain);
-    addScaled(second, right, count, gain);
+    int i = 0;
+    for (; m_rampLeft > 0 && i < count; ++i) {
+        --m_rampLeft;
+        m_gain = m_rampLeft == 0 ? m_level * m_channelGain : m_gain + m_rampStep;
+        const float gain = m_gain * bus;
+        left[i] += first[i] * gain;
+        right[i] += second[i] * gain;
+    }
+    const float gain = m_gain * bus;
+    if (gain == 0.0f || i >= count) return;
+    addScaled(first + i, left + i, count - i, gain);
+    addScaled(second + i, right + i, count - i, gain);
 }
 
 void PlayerNode::completeFinished(SpscQueue<BufferCompletion>& done) noexcept {
     while (m_count > 0) {
-        const Entry& entry = m_entries[m_head];
+        Entry& entry = m_entries[m_head];
         if (m_playerTime < entry.start + entry.frames) return;
+        // Passed whole before it arrived: never heard, but its level still counts.
+        if (!entry.entered && m_state == State::Playing) enter(entry);
+        m_soundEnd = entry.start + entry.frames;
         finish(BufferOutcome::Consumed, done);
     }
 }

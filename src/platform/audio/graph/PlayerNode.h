@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/audio/graph/AudioTime.h"
 #include "platform/audio/graph/BufferCompletion.h"
 #include "platform/audio/graph/BufferOutcome.h"
+#include "platform/audio/graph/ScheduledBuffer.h"
 #include "platform/audio/graph/SpscQueue.h"
 
 namespace korvane {
@@ -23,9 +25,11 @@ struct PlayerCommand;
 // frames that have passed since it was started, excluding pauses; buffers are placed on it.
 // Control calls only queue commands; the audio thread applies them at its next render. A queued
 // buffer is held until its completion has been handed to the main queue, so the audio thread
-// never drops the last reference to it.
+// never drops the last reference to it. Every gain change is ramped over kRampFrames frames on
+// the audio thread, so no level step clicks.
 class PlayerNode {
   public:
+    static constexpr int kRampFrames = 64;
     // Called on the main queue once per queued buffer.
     using Completion = std::function<void(BufferOutcome)>;
 
@@ -62,9 +66,19 @@ class PlayerNode {
     // Returns the player to its state at creation (its volume apart). thread: any
     void reset();
 
-    // The gain of this player's input on the main mixer. thread: any
+    // The player's level, from the next render on (ramped). thread: any
     void setVolume(float volume);
+    // A second factor on the level, for mutes and solos: a queued buffer's level leaves it
+    // alone. thread: any
+    void setChannelGain(float gain);
+    // Level times channel gain, as last set or taken from a buffer that started. thread: any
     float volume() const;
+
+    // Frames of queued audio never heard because their buffer arrived after its start time
+    // (on the grid) had passed. thread: any
+    std::int64_t starvedFrames() const { return m_starvedFrames.load(std::memory_order_relaxed); }
+    // The player's timeline as of the latest render. thread: any
+    std::int64_t playerTime() const { return m_publishedTime.load(std::memory_order_acquire); }
 
     // Node time at the start of the latest render of the graph's players. thread: any
     AudioTime lastRenderTime() const;
@@ -83,11 +97,17 @@ class PlayerNode {
         int slot = -1;
         std::int64_t start = 0;  // player time of its first frame
         std::int64_t frames = 0;
+        bool hasLevel = false;
+        float level = 1.0f;
+        bool entered = false;
     };
     enum class State { Stopped, Playing, Paused };
 
     bool enqueue(std::shared_ptr<const AudioBuffer> buffer, bool hasTime, std::int64_t time,
                  bool interrupt, Completion completion);
+    // Takes a slot for `part` and fills in its command; false when the buffer is unusable or
+    // the queue is full. thread: any except audio
+    bool prepare(ScheduledBuffer&& part, PlayerCommand& command);
     void sendTransport(PlayerCommand command);
     // Takes a finished slot back for the pump. thread: any except audio
     Slot releaseSlot(int slot);
@@ -100,7 +120,10 @@ class PlayerNode {
     void finish(BufferOutcome outcome, SpscQueue<BufferCompletion>& done) noexcept;
     void completeFinished(SpscQueue<BufferCompletion>& done) noexcept;
     void copyFrames(const Entry& entry, std::int64_t offset, float* left, float* right, int count,
-                    float gain) const noexcept;
+                    float bus) noexcept;
+    void enter(Entry& entry) noexcept;
+    void setTarget(float target) noexcept;
+    void passRamp(std::int64_t frames) noexcept;
 
     AudioGraph& m_graph;
     const int m_index;
@@ -116,6 +139,17 @@ class PlayerNode {
     std::int64_t m_playerTime = 0;
     bool m_waitingForStart = false;
     std::int64_t m_startNodeTime = 0;
+    float m_level = 1.0f;        // audio side: the level in force
+    float m_channelGain = 1.0f;  // audio side
+    float m_gain = 1.0f;         // audio side: the gain applied now, on its way to the target
+    float m_rampStep = 0.0f;
+    int m_rampLeft = 0;
+    std::int64_t m_soundEnd = -1;  // audio side: player time where the last buffer ended
+
+    std::atomic<float> m_publishedLevel{1.0f};
+    std::atomic<float> m_publishedChannelGain{1.0f};
+    std::atomic<std::int64_t> m_starvedFrames{0};
+    std::atomic<std::int64_t> m_publishedTime{0};
 };
 
 }  // namespace korvane

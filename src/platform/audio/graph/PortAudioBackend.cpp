@@ -2,10 +2,14 @@
 
 #include <portaudio.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 
 #include "platform/audio/graph/AudioRenderer.h"
 #include "platform/audio/graph/RateConverter.h"
+#include "platform/audio/graph/ThreadPriorities.h"
 
 namespace korvane {
 
@@ -19,8 +23,11 @@ std::string describe(const char* what, PaError error) {
 }
 
 int streamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                   PaStreamCallbackFlags, void* self) {
-    static_cast<PortAudioBackend*>(self)->renderDevice(static_cast<float* const*>(output), frames);
+                   PaStreamCallbackFlags flags, void* self) {
+    auto* backend = static_cast<PortAudioBackend*>(self);
+    backend->raisePriorityOnce();
+    if ((flags & (paOutputUnderflow | paOutputOverflow)) != 0) backend->countXrun();
+    backend->renderDevice(static_cast<float* const*>(output), frames);
     return paContinue;
 }
 
@@ -76,8 +83,30 @@ PortAudioBackend::~PortAudioBackend() {
     Pa_Terminate();
 }
 
+void PortAudioBackend::raisePriorityOnce() noexcept {
+    if (m_priorityAsked) return;
+    m_priorityAsked = true;
+    // Host APIs such as ALSA leave the callback thread at normal priority; ask for a real-time
+    // one above the engine's render-time thread. Without the privilege it stays as it is.
+    sched_param param{};
+    int policy = SCHED_OTHER;
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 &&
+        (policy == SCHED_FIFO || policy == SCHED_RR)) {
+        return;  // the host API already runs it in real time
+    }
+    param.sched_priority = ThreadPriorities::kAudio;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+double PortAudioBackend::outputLatencySeconds() const {
+    if (!m_stream) return 0.0;
+    const PaStreamInfo* info = Pa_GetStreamInfo(static_cast<PaStream*>(m_stream));
+    return info != nullptr ? info->outputLatency : 0.0;
+}
+
 bool PortAudioBackend::start() {
     if (isRunning()) return true;
+    m_priorityAsked = false;
     if (!m_stream || Pa_StartStream(static_cast<PaStream*>(m_stream)) != paNoError) return false;
     m_running.store(true, std::memory_order_release);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,12 +30,18 @@ class PortAudioBackend final : public AudioBackend {
     bool isRunning() const override { return m_running.load(std::memory_order_acquire); }
     double deviceSampleRate() const override { return m_deviceRate; }
     bool isRealTime() const override { return true; }
+    std::int64_t xruns() const override { return m_xruns.load(std::memory_order_relaxed); }
+    double outputLatencySeconds() const override;
 
     // The device's name as PortAudio reports it. thread: any
     const std::string& deviceName() const { return m_deviceName; }
 
     // Fills one device buffer (the stream callback). thread: audio
     void renderDevice(float* const* channels, unsigned long frames) noexcept;
+    // Counts a device underrun or overrun the callback was told of. thread: audio
+    void countXrun() noexcept { m_xruns.fetch_add(1, std::memory_order_relaxed); }
+    // The first callback of a start asks for real-time priority. thread: audio
+    void raisePriorityOnce() noexcept;
 
   private:
     struct Key {};
@@ -53,6 +60,8 @@ class PortAudioBackend final : public AudioBackend {
     std::string m_deviceName;
     std::vector<float> m_monoScratch;
     std::atomic<bool> m_running{false};
+    std::atomic<std::int64_t> m_xruns{0};
+    bool m_priorityAsked = false;  // audio thread only, reset while stopped
 };
 
 }  // namespace korvane

@@ -32,6 +32,16 @@ class SpscQueue {
         return true;
     }
 
+    // Queues all `count` items or none; the consumer sees them appear together, never a part.
+    // thread: producer
+    bool pushAll(const T* items, std::size_t count) noexcept {
+        const std::size_t tail = m_tail.load(std::memory_order_relaxed);
+        if (m_slots.size() - (tail - m_head.load(std::memory_order_acquire)) < count) return false;
+        for (std::size_t i = 0; i < count; ++i) m_slots[(tail + i) & m_mask] = items[i];
+        m_tail.store(tail + count, std::memory_order_release);
+        return true;
+    }
+
     // False when empty. thread: consumer
     bool pop(T& item) noexcept {
         const std::size_t head = m_head.load(std::memory_order_relaxed);  // only we write it
