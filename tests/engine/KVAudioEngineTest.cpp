@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct LoopCase {
     std::int64_t loopEnd;
     std::vector<Segment> expected;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
 class EngineLoopTest : public ::testing::TestWithParam<LoopCase> {};
 
@@ -180,6 +183,8 @@ struct CountInCase {
     std::vector<Segment> expected;
 };
 
+void PrintTo(const CountInCase& c, std::ostream* os) { *os << c.name; }
+
 class EngineCountInTest : public ::testing::TestWithParam<CountInCase> {};
 
 // The support player plays the count-in at full volume while the channels play silent bars;
@@ -238,6 +243,8 @@ struct StartCase {
     std::vector<Segment> expected;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
 class EngineStartAtItemTest : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(EngineStartAtItemTest, StartsAtTheItemOrAtTheLoopStart) {
@@ -289,12 +296,15 @@ TEST(EngineTransportTest, ARequestFromAStoppedSessionQueuesNothing) {
     expectSegments(rig, start, {{8, kA}, {8, kB}});
 }
 
-TEST(EngineMixingTest, BlockLevelsSilenceAtTheCrossingAndRiseAtTheFirstCompletion) {
+TEST(EngineMixingTest, BlockLevelsChangeExactlyAtTheBoundaryWithAShortRamp) {
+    // Levels 0.5, 0 and 0.5 on the first channel, the second silent throughout.
     EngineRig rig;
-    auto track = rig.makeTrack({{8, 0}, {8, 1}});
-    KVMixerState& second = *track->trackItemAtIndex(1)->blockMixerState();
-    second.setLevel(1.0, 0);
-    second.setLevel(0.0, 1);
+    auto track = rig.makeTrack({{8, 0}, {8, 1}, {8, 0}});
+    for (std::size_t i = 0; i < 3; ++i) {
+        KVMixerState& mix = *track->trackItemAtIndex(i)->blockMixerState();
+        mix.setLevel(i == 1 ? 0.0 : 0.5, 0);
+        mix.setLevel(0.0, 1);
+    }
     rig.load(track);
     rig.engine->setLoopStartBarNumber(-1);
     rig.engine->setLoopEndBarNumber(-1);
@@ -303,30 +313,59 @@ TEST(EngineMixingTest, BlockLevelsSilenceAtTheCrossingAndRiseAtTheFirstCompletio
         mixerChanges.push_back(rig.loop.now());
     });
     rig.engine->play();
-    PlayerNode& drums = rig.engine->graph().player(0);
-    PlayerNode& percussion = rig.engine->graph().player(1);
-    const std::int64_t boundary = EngineRig::kStartFrame + 8 * kBeat;
-    // The position is counted from the start call, 0.1 s ahead of the sound, so the step that
-    // crosses into the second block runs before it is heard.
-    rig.render(boundary - 2 * EngineRig::kChunkFrames);
-    EXPECT_EQ(percussion.volume(), 0.0f);
-    EXPECT_EQ(drums.volume(), 0.5f);
-    EXPECT_NEAR(rig.at(boundary - 1000), 0.5f * EngineContent::stemLevel(0, 1), kTolerance);
-    rig.render(4 * EngineRig::kChunkFrames);
-    EXPECT_EQ(drums.volume(), 1.0f);
-    rig.render(kBeat);
-    EXPECT_NEAR(rig.at(boundary + 2000), EngineContent::stemLevel(0, 3), kTolerance);
+    rig.render(44100 + 24 * kBeat);
     rig.notifications.removeObserver(&rig);
-    // 0.1 s after the levels of each new block were applied at its first completion.
+    const float drums = 0.5f * EngineContent::stemLevel(0, 1);
+    const std::int64_t start = firstBlockFrame(rig);
+    ASSERT_GT(start, 0);
+    // Every frame of the first block, its fade-out included.
+    expectSegments(rig, start, {{8, drums}});
+    const std::int64_t boundary = start + 8 * kBeat;
+    // From the boundary the gain falls to 0 within the ramp, inside the next block's fade-in.
+    for (std::int64_t i = boundary; i < boundary + PlayerNode::kRampFrames; ++i) {
+        ASSERT_LE(std::fabs(rig.at(i)), drums * PlayerNode::kRampFrames / 256.0f) << i;
+    }
+    for (std::int64_t i = boundary + PlayerNode::kRampFrames; i < boundary + 8 * kBeat; ++i) {
+        ASSERT_EQ(rig.at(i), 0.0f) << i;
+    }
+    // The third block rises from its first frame and is at its level after the fade-in.
+    const std::int64_t third = boundary + 8 * kBeat;
+    EXPECT_GT(rig.at(third + 32), 0.0f);
+    EXPECT_NEAR(rig.at(third + 256), drums, kTolerance);
+    EXPECT_NEAR(rig.at(third + 8 * kBeat - 257), drums, kTolerance);
+    // The mixer screen hears of each new block when it is reached.
     const double boundarySeconds = static_cast<double>(boundary) / 44100.0;
-    ASSERT_FALSE(mixerChanges.empty());
-    EXPECT_NEAR(mixerChanges.back(), boundarySeconds + 0.1, 0.011);
+    ASSERT_GE(mixerChanges.size(), 2u);
+    EXPECT_NEAR(mixerChanges.front(), boundarySeconds, 0.03);
+}
+
+TEST(EngineMixingTest, AMuteWhilePlayingRampsAndOutlivesTheQueuedBlockLevels) {
+    EngineRig rig;
+    auto track = rig.makeTrack({{8, 0}, {8, 0}});
+    for (std::size_t i = 0; i < 2; ++i) {
+        track->trackItemAtIndex(i)->blockMixerState()->setLevel(0.0, 1);
+    }
+    rig.load(track);
+    rig.engine->play();
+    const std::int64_t muteAt = EngineRig::kStartFrame + 4 * kBeat;
+    rig.render(muteAt);
+    rig.engine->setMute(true, 0);
+    rig.render(12 * kBeat);
+    // The mute lands at the next render, reaches 0 within the ramp and holds into the second
+    // block, whose level was queued before the mute.
+    for (std::int64_t i = muteAt + EngineRig::kChunkFrames + PlayerNode::kRampFrames;
+         i < muteAt + 12 * kBeat; ++i) {
+        ASSERT_EQ(rig.at(i), 0.0f) << i;
+    }
+    EXPECT_GT(rig.at(muteAt - 1), 0.0f);
 }
 
 struct SpeedCase {
     double speed;
     double framesPerStep;
 };
+
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << "speed " << c.speed; }
 
 class EngineSpeedTest : public ::testing::TestWithParam<SpeedCase> {};
 
@@ -345,12 +384,15 @@ TEST_P(EngineSpeedTest, EachStepCountsTwentyMillisecondsAtTheSpeedFactor) {
     rig.engine->play();
     rig.render(44100);
     rig.engine->removeListener(&log);
-    ASSERT_GT(log.beats.size(), 10u);
-    // Skip the first steps (no previous time yet) and compare the rest, all inside block 0.
-    for (std::size_t i = 3; i < 10; ++i) {
-        EXPECT_NEAR((log.beats[i] - log.beats[i - 1]) * kBeat, GetParam().framesPerStep, 1e-6)
-            << "step " << i;
-    }
+    // The position follows the players' own timeline, which the stretcher pulls in blocks of
+    // its own: compare the mean step once the players run, all inside block 0.
+    std::size_t first = 0;
+    while (first < log.beats.size() && log.beats[first] == 0.0) ++first;
+    const std::size_t from = first + 2;
+    const std::size_t to = std::min<std::size_t>(log.beats.size() - 1, from + 30);
+    ASSERT_GT(to, from + 20);
+    const double mean = (log.beats[to] - log.beats[from]) * kBeat / static_cast<double>(to - from);
+    EXPECT_NEAR(mean, GetParam().framesPerStep, 0.03 * GetParam().framesPerStep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, EngineSpeedTest,
@@ -401,6 +443,8 @@ struct GainCase {
     std::function<void(KVAudioEngine&, VXTrack&)> change;
     std::vector<float> volumes;  // players 0, 1 and the metronome (2)
 };
+
+void PrintTo(const GainCase& c, std::ostream* os) { *os << c.name; }
 
 class EngineGainTest : public ::testing::TestWithParam<GainCase> {};
 
@@ -487,6 +531,41 @@ TEST(EngineTransportTest, AbsurdBlockLengthsAreRefusedWithoutQueueingAnything) {
     EXPECT_TRUE(rig.engine->scheduledBlocks().empty());
     for (std::int64_t i = 0; i < rig.rendered(); ++i) ASSERT_EQ(rig.at(i), 0.0f);
 }
+
+struct PassOverCase {
+    std::string name;
+    std::vector<EngineRig::Block> blocks;
+    std::vector<Segment> expected;
+};
+
+void PrintTo(const PassOverCase& c, std::ostream* os) { *os << c.name; }
+
+class EnginePassOverTest : public ::testing::TestWithParam<PassOverCase> {};
+
+// A block of no beats takes no time, and one too long to play is passed over: neither holds
+// the transport up or makes the scheduler spin.
+TEST_P(EnginePassOverTest, BlocksThatCannotPlayArePassedOver) {
+    EngineRig rig;
+    rig.load(rig.makeTrack(GetParam().blocks));
+    rig.engine->setLoopStartBarNumber(-1);
+    rig.engine->setLoopEndBarNumber(-1);
+    rig.engine->play();
+    rig.render(44100 + framesOf(GetParam().expected));
+    const std::int64_t start = firstBlockFrame(rig);
+    ASSERT_GE(start, 0);
+    expectSegments(rig, start, GetParam().expected);
+    rig.render(44100);
+    EXPECT_EQ(rig.engine->status(), KVAudioEngine::kStatusStopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, EnginePassOverTest,
+    ::testing::Values(
+        PassOverCase{"NoBeatsFirst", {{0, 0}, {8, 0}, {8, 1}}, {{8, kA}, {8, kB}, {8, 0.0f}}},
+        PassOverCase{"NoBeatsBetween", {{8, 0}, {0, 1}, {0, 0}, {8, 1}}, {{8, kA}, {8, kB}}},
+        PassOverCase{"AllBeatsOfInt32", {{8, 0}, {0x7fffffffu, 0}, {8, 1}}, {{8, kA}, {8, kB}}},
+        PassOverCase{"TwoToThe31Beats", {{0x80000000u, 0}, {8, 1}}, {{8, kB}, {8, 0.0f}}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(EngineTransportTest, ARouteChangeResumesTheCurrentBlockAtItsFrame) {
     EngineRig rig;
