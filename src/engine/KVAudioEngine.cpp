@@ -52,6 +52,7 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
       m_assets(c.layout, filesFor(c, m_ownFiles)),
       m_graph(std::make_unique<AudioGraph>(c.mainLoop, kPlayerCount)),
       m_offlineClock(std::move(c.offlineClock)),
+      m_beforeBlockRead(std::move(c.beforeBlockRead)),
       m_self(std::make_shared<KVAudioEngine*>(this)) {
     m_sessionId = makeUuidString();
     m_channelPower.assign(5, 0.0);

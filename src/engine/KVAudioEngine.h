@@ -88,6 +88,8 @@ class KVAudioEngine final : public MetronomeState {
         // step and chunk end, before the step runs, so a virtual-time main loop can follow.
         std::function<void(double seconds)> offlineClock = {};
         int offlineChunkFrames = 512;
+        // Called on the reading thread before each block is read (tests hold reads back).
+        std::function<void()> beforeBlockRead = {};
     };
 
     explicit KVAudioEngine(Collaborators collaborators);
@@ -325,6 +327,7 @@ class KVAudioEngine final : public MetronomeState {
     EngineAssets m_assets;
     std::unique_ptr<AudioGraph> m_graph;
     std::function<void(double)> m_offlineClock;
+    std::function<void()> m_beforeBlockRead;
     std::int64_t m_offlineFrames = 0;
     std::int64_t m_offlineNextStep = kRenderStepFrames;
 

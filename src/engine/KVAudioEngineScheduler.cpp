@@ -331,6 +331,7 @@ std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planBlockLocked(
 
 void KVAudioEngine::readBlock(BlockPlan& plan) {
     // No engine lock here: the main thread and the render-time loop never wait for files.
+    if (m_beforeBlockRead) m_beforeBlockRead();
     const KVScheduledAudioBlock& block = *plan.block;
     const VXTrackItem& item = *block.trackItem;
     plan.audio.assign(static_cast<std::size_t>(plan.channels), ChannelAudio{});

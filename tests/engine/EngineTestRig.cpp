@@ -82,13 +82,14 @@ const VXGenre& EngineContent::genre() const { return *catalogue->genreByName("Te
 
 const VXStyle& EngineContent::style(std::size_t index) const { return *genre().styles().at(index); }
 
-EngineRig::EngineRig(AudioBackendFactory::Kind backend) {
+EngineRig::EngineRig(AudioBackendFactory::Kind backend, std::function<void()> beforeBlockRead) {
     notifications.setMainRunLoop(&loop);
     settings = std::make_unique<UserSettings>(content.roots.config);
-    engine = makeEngine(backend);
+    engine = makeEngine(backend, std::move(beforeBlockRead));
 }
 
-std::unique_ptr<KVAudioEngine> EngineRig::makeEngine(AudioBackendFactory::Kind backend) {
+std::unique_ptr<KVAudioEngine> EngineRig::makeEngine(AudioBackendFactory::Kind backend,
+                                                     std::function<void()> beforeBlockRead) {
     KVAudioEngine::Collaborators collaborators{
         .mainLoop = loop,
         .layout = content.catalogue->layout(),
@@ -100,6 +101,7 @@ std::unique_ptr<KVAudioEngine> EngineRig::makeEngine(AudioBackendFactory::Kind b
         .backendOptions = {},
         .offlineClock = [this](double seconds) { loop.advanceTo(seconds); },
         .offlineChunkFrames = kChunkFrames,
+        .beforeBlockRead = std::move(beforeBlockRead),
     };
     return std::make_unique<KVAudioEngine>(std::move(collaborators));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -58,11 +59,13 @@ class EngineRig {
     // from the latest render (the chunk at 3 969) when that 0.1 s has passed.
     static constexpr std::int64_t kStartFrame = 3969 + 4410;
 
-    explicit EngineRig(AudioBackendFactory::Kind backend = AudioBackendFactory::Kind::Offline);
+    explicit EngineRig(AudioBackendFactory::Kind backend = AudioBackendFactory::Kind::Offline,
+                       std::function<void()> beforeBlockRead = {});
     ~EngineRig();
     // Another engine on the same content, settings and loop.
     std::unique_ptr<KVAudioEngine> makeEngine(
-        AudioBackendFactory::Kind backend = AudioBackendFactory::Kind::Offline);
+        AudioBackendFactory::Kind backend = AudioBackendFactory::Kind::Offline,
+        std::function<void()> beforeBlockRead = {});
 
     // A track of normal blocks (or the given types) with the given lengths; keys pick stems.
     struct Block {

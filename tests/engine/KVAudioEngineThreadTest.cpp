@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <thread>
 
 #include "EngineTestRig.h"
+#include "model/NotificationNames.h"
 
 namespace korvane::test {
 namespace {
@@ -69,6 +72,146 @@ TEST(EngineThreadTest, HammeringTheTransportNeverQueuesAudioOfAnEndedSession) {
         rig.loop.advance(0.02);
         EXPECT_TRUE(engine.scheduledBlocks().empty());
     }
+}
+
+constexpr std::int64_t kBeat = EngineContent::kFramesPerBeat;
+
+// Lets block reads through, except the one with the given number, which waits for `release`.
+class ReadGate {
+  public:
+    explicit ReadGate(int held) : m_held(held) {}
+    void pass() {
+        std::unique_lock lock(m_mutex);
+        if (++m_reads != m_held) return;
+        m_holding = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+    bool holding() {
+        std::lock_guard lock(m_mutex);
+        return m_holding;
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    const int m_held;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_reads = 0;
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+// The graph's output by output frame, from the time-pitch tap.
+class OutputCapture {
+  public:
+    explicit OutputCapture(KVAudioEngine& engine) : m_engine(engine), m_left(44100 * 8, 0.0f) {
+        engine.graph().timePitch().installTap([this](const AudioBuffer& buffer, AudioTime time) {
+            std::lock_guard lock(m_mutex);
+            for (std::int64_t i = 0; i < buffer.frameLength(); ++i) {
+                const std::int64_t at = time.sampleTime + i;
+                if (at >= 0 && at < static_cast<std::int64_t>(m_left.size())) {
+                    m_left[static_cast<std::size_t>(at)] = buffer.channel(0)[i];
+                }
+            }
+        });
+    }
+    ~OutputCapture() { m_engine.graph().timePitch().removeTap(); }
+    std::vector<float> left() {
+        std::lock_guard lock(m_mutex);
+        return m_left;
+    }
+
+  private:
+    KVAudioEngine& m_engine;
+    std::mutex m_mutex;
+    std::vector<float> m_left;
+};
+
+// Real time passes while the virtual-time main loop keeps up with it in steps.
+void playFor(EngineRig& rig, std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+        rig.loop.advance(0.02);
+    }
+}
+
+TEST(EngineThreadTest, ColdFilesAndAStalledMainThreadLeaveNoBlockLate) {
+    EngineRig rig(AudioBackendFactory::Kind::Null);
+    KVAudioEngine& engine = *rig.engine;
+    // Every block a different file, read for the first time while the one before plays.
+    rig.load(rig.makeTrack({{8, 0}, {8, 1}, {8, 4}, {8, 5}}));
+    engine.setLoopStartBarNumber(-1);
+    engine.setLoopEndBarNumber(-1);
+    engine.play();
+    rig.loop.advance(0.15);  // the delayed start
+    std::this_thread::sleep_for(300ms);  // the main thread stalls
+    playFor(rig, 1500ms);
+    EXPECT_GE(engine.beatIndex(), 8.0) << "still in the first block";
+    const KVAudioEngine::PlaybackFaults faults = engine.playbackFaults();
+    EXPECT_EQ(faults.starvedFrames, 0);
+    EXPECT_EQ(faults.lateBlocks, 0);
+    engine.stop(false, false);
+}
+
+TEST(EngineThreadTest, AReadHeldBackStaysOnTheGridWhileTheThreadsCarryOn) {
+    // The second read is the second block's, asked for as the first block starts.
+    ReadGate gate(2);
+    EngineRig rig(AudioBackendFactory::Kind::Null, [&gate] { gate.pass(); });
+    KVAudioEngine& engine = *rig.engine;
+    auto track = rig.makeTrack({{8, 0}, {8, 1}, {8, 0}});
+    rig.load(track);
+    engine.setLoopStartBarNumber(-1);
+    engine.setLoopEndBarNumber(-1);
+    int faultNotices = 0;
+    int powerReports = 0;
+    rig.notifications.addObserver(&rig, KVAudioEngine::kPlaybackFaultNotification,
+                                  [&](const Notification&) { ++faultNotices; });
+    rig.notifications.addObserver(&rig, kChannelPowerNotification,
+                                  [&](const Notification&) { ++powerReports; });
+    OutputCapture capture(engine);
+    engine.play();
+    rig.loop.advance(0.15);
+    // Held past the second block's start (0.8 s in): the main thread and the render-time loop
+    // carry on meanwhile.
+    playFor(rig, 1100ms);
+    ASSERT_TRUE(gate.holding());
+    const int reportsBefore = powerReports;
+    playFor(rig, 200ms);
+    EXPECT_GT(powerReports, reportsBefore) << "the render-time loop waited for the read";
+    EXPECT_FALSE(engine.scheduledBlocks().empty());
+    gate.release();
+    playFor(rig, 1600ms);
+    rig.notifications.removeObserver(&rig);
+
+    const KVAudioEngine::PlaybackFaults faults = engine.playbackFaults();
+    EXPECT_GT(faults.starvedFrames, 0);
+    EXPECT_EQ(faults.lateBlocks, 1);
+    EXPECT_GE(faultNotices, 1);
+    // The third block starts exactly 16 beats after the first: the late block was entered at
+    // its offset, not started late, and all of its channels started together.
+    const std::vector<float> out = capture.left();
+    std::int64_t start = -1;
+    for (std::size_t i = 0; i < out.size() && start < 0; ++i) {
+        if (out[i] != 0.0f) start = static_cast<std::int64_t>(i) - 1;
+    }
+    ASSERT_GT(start, 0);
+    const float kA = 0.5f * (EngineContent::stemLevel(0, 1) + EngineContent::stemLevel(1, 1));
+    const float kB = 0.5f * (EngineContent::stemLevel(0, 3) + EngineContent::stemLevel(1, 3));
+    const std::int64_t third = start + 16 * kBeat;
+    ASSERT_LT(third + 8 * kBeat, static_cast<std::int64_t>(out.size()));
+    EXPECT_NEAR(out[static_cast<std::size_t>(third - 300)], kB, 2e-4f);
+    EXPECT_EQ(out[static_cast<std::size_t>(third)], 0.0f);
+    EXPECT_NEAR(out[static_cast<std::size_t>(third + 1)], kA / 256, 2e-4f);
+    EXPECT_NEAR(out[static_cast<std::size_t>(third + 256)], kA, 2e-4f);
+    // The part of the second block that should already have sounded is silence.
+    EXPECT_EQ(out[static_cast<std::size_t>(start + 8 * kBeat + 300)], 0.0f);
+    engine.stop(false, false);
 }
 
 }  // namespace

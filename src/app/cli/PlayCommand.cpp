@@ -135,6 +135,12 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     notifications.removeObserver(&engine);
     engine.stop(true, false);
     std::fprintf(stderr, "\n");
+    if (const KVAudioEngine::PlaybackFaults faults = engine.playbackFaults(); faults.any()) {
+        context.err << "korvane-cli play: playback faults: " << faults.starvedFrames
+                    << " frames starved (" << faults.lateBlocks << " late blocks), "
+                    << faults.xruns << " device xruns, " << faults.startFailures
+                    << " start failures\n";
+    }
     return CommandResult::kSuccess;
 }
 
