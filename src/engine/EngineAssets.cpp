@@ -13,6 +13,7 @@
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
 #include "model/VXTrackItem.h"
+#include "platform/audio/AudioFileReader.h"
 #include "platform/audio/DecodedFileCache.h"
 
 namespace korvane {
@@ -54,7 +55,7 @@ void EngineAssets::calculateFramesPerBeat() {
     const Selection current = selection();
     std::uint32_t framesPerBeat = 0;
     if (current.style != nullptr) {
-        if (const auto silence = m_files.file(m_layout.silencePath(*current.style))) {
+        if (const auto silence = decoded(m_layout.silencePath(*current.style))) {
             const std::int64_t perBeat = silence->frameLength() / current.style->beatCount();
             framesPerBeat = static_cast<std::uint32_t>(
                 std::min<std::int64_t>(perBeat, std::numeric_limits<std::uint32_t>::max()));
@@ -166,7 +167,7 @@ std::shared_ptr<const AudioBuffer> EngineAssets::bufferFromFile(
     bool flipTrim, std::int64_t beatCount, [[maybe_unused]] bool isDrums) {
     if (!path) return nullptr;
     const Selection current = selection();
-    const std::shared_ptr<const AudioBuffer> file = m_files.file(*path);
+    const std::shared_ptr<const AudioBuffer> file = decoded(*path);
     if (!file) return nullptr;
 
     const std::int64_t framesPerBeat = current.framesPerBeat;
@@ -230,6 +231,52 @@ std::vector<fs::path> EngineAssets::styleFiles() const {
 }
 
 void EngineAssets::warmFile(const fs::path& path) { m_files.file(path); }
+
+std::shared_ptr<const AudioBuffer> EngineAssets::decoded(const fs::path& path) {
+    std::shared_ptr<const AudioBuffer> file = m_files.file(path);
+    if (!file) noteFault(path);
+    return file;
+}
+
+void EngineAssets::noteFault(const fs::path& path) {
+    {
+        std::lock_guard lock(m_faultMutex);
+        for (const ContentFault& fault : m_faults)
+            if (fault.path == path) return;
+    }
+    // Found out outside the lock: it opens the file once more, on this failure path only.
+    std::string cause = unreadableCause(path).value_or("cannot be read");
+    std::lock_guard lock(m_faultMutex);
+    for (const ContentFault& fault : m_faults)
+        if (fault.path == path) return;
+    m_faults.push_back(ContentFault{path, std::move(cause)});
+    m_faultCount.store(m_faults.size(), std::memory_order_release);
+}
+
+std::vector<EngineAssets::ContentFault> EngineAssets::contentFaults() const {
+    std::lock_guard lock(m_faultMutex);
+    return m_faults;
+}
+
+void EngineAssets::clearContentFaults() {
+    std::lock_guard lock(m_faultMutex);
+    m_faults.clear();
+    m_faultCount.store(0, std::memory_order_release);
+}
+
+std::optional<std::string> EngineAssets::unreadableCause(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return "missing";
+    if (error) return error.message();
+    if (status.type() == fs::file_type::directory) return "a folder, not an audio file";
+    if (status.type() != fs::file_type::regular) return "not a regular file";
+    std::string why;
+    const std::optional<AudioFileReader> reader = AudioFileReader::open(path, &why);
+    if (!reader) return "not readable audio" + (why.empty() ? std::string() : ": " + why);
+    if (reader->length() <= 0) return "holds no audio";
+    return std::nullopt;
+}
 
 void EngineAssets::seedCymbalChoice(std::uint32_t seed) {
     std::lock_guard lock(m_mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +30,13 @@ class VXTrackItem;
 // render thread meanwhile.
 class EngineAssets {
   public:
+    // A file the engine needed and could not read: it played as silence instead.
+    struct ContentFault {
+        std::filesystem::path path;
+        std::string cause;  // "missing", "a folder, not an audio file", the decoder's reason
+        bool operator==(const ContentFault&) const = default;
+    };
+
     EngineAssets(const ContentLayout& layout, DecodedFileCache& files);
     EngineAssets(const EngineAssets&) = delete;
     EngineAssets& operator=(const EngineAssets&) = delete;
@@ -114,6 +122,16 @@ class EngineAssets {
     // Makes the cymbal choice repeatable. thread: any
     void seedCymbalChoice(std::uint32_t seed);
 
+    // The files that could not be read since the last clear, one entry per file, in the order
+    // they were first needed. thread: any
+    std::vector<ContentFault> contentFaults() const;
+    // How many there are; cheap enough to poll every step. thread: any
+    std::size_t contentFaultCount() const { return m_faultCount.load(std::memory_order_acquire); }
+    void clearContentFaults();  // thread: any
+    // Why the file at `path` cannot be read as audio, or nothing when it can. Opens the file.
+    // thread: any
+    static std::optional<std::string> unreadableCause(const std::filesystem::path& path);
+
   private:
     struct Selection {
         const VXGenre* genre = nullptr;
@@ -123,6 +141,9 @@ class EngineAssets {
         std::int64_t framesToSkip = 0;
     };
     Selection selection() const;
+    // The decoded file, or nothing after noting why it could not be read.
+    std::shared_ptr<const AudioBuffer> decoded(const std::filesystem::path& path);
+    void noteFault(const std::filesystem::path& path);
 
     const ContentLayout& m_layout;
     DecodedFileCache& m_files;
@@ -132,6 +153,10 @@ class EngineAssets {
     mutable std::mutex m_mutex;  // main and render threads only, never the audio thread
     Selection m_selection;
     std::mt19937 m_cymbalChoice;
+
+    mutable std::mutex m_faultMutex;  // main and render threads only
+    std::vector<ContentFault> m_faults;
+    std::atomic<std::size_t> m_faultCount{0};
 };
 
 }  // namespace korvane

@@ -96,7 +96,12 @@ void EngineRecorder::startRecording() {
     {
         std::lock_guard lock(m_writerMutex);
         m_workingPath = working;
-        m_writer = WavFileWriter::create(working);  // a failure leaves nothing to write to
+        m_writeError.clear();
+        std::string why;
+        m_writer = WavFileWriter::create(working, WavFileWriter::kRecordingSampleRate,
+                                         WavFileWriter::kRecordingChannelCount, &why);
+        if (!m_writer) m_writeError = "cannot create " + working.string() + ": " + why;
+        m_captureFailed.store(!m_writeError.empty(), std::memory_order_release);
         m_heardLoud = false;
         if (m_heldQuiet.capacity() == 0) m_heldQuiet = AudioBuffer(2, kHeldQuietFrames);
         m_heldQuiet.setFrameLength(0);
@@ -113,7 +118,7 @@ void EngineRecorder::capture(const AudioBuffer& buffer) {
     if (!playing && !hasRecorded()) return;
     {
         std::lock_guard lock(m_writerMutex);
-        if (m_writer) writeCaptured(buffer);  // a write error is ignored
+        if (m_writer && m_writeError.empty()) writeCaptured(buffer);
     }
     const std::int64_t last = buffer.frameLength() - 1;
     const bool done = !isRecording() && last >= 0 && buffer.channel(0)[last] == 0.0f &&
@@ -132,12 +137,27 @@ bool isLoud(const AudioBuffer& buffer, std::int64_t frame) {
 
 }  // namespace
 
+void EngineRecorder::noteWriteFailure() {
+    if (!m_writeError.empty()) return;
+    const std::string why = m_writer->error();
+    m_writeError = "writing " + m_workingPath.string() + ": " +
+                   (why.empty() ? std::string("write failed") : why);
+    m_captureFailed.store(true, std::memory_order_release);
+}
+
+std::string EngineRecorder::captureError() {
+    std::lock_guard lock(m_writerMutex);
+    return m_writeError;
+}
+
 bool EngineRecorder::flushHeldQuiet() {
     const std::int64_t held = m_heldQuiet.frameLength();
     m_heldQuiet.setFrameLength(0);
     if (held == 0) return true;
     const float* channels[2] = {m_heldQuiet.channel(0), m_heldQuiet.channel(1)};
-    return m_writer->write(channels, 2, held);
+    if (m_writer->write(channels, 2, held)) return true;
+    noteWriteFailure();
+    return false;
 }
 
 void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
@@ -153,7 +173,7 @@ void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
         if (count <= 0) return;
         const float* channels[2] = {buffer.channel(0) + from,
                                     buffer.channel(channelCount - 1) + from};
-        m_writer->write(channels, channelCount, count);
+        if (!m_writer->write(channels, channelCount, count)) noteWriteFailure();
     };
     std::int64_t from = 0;
     if (!m_heardLoud) {
@@ -182,7 +202,9 @@ void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
 void EngineRecorder::closeCapture() {
     m_engine.graph().timePitch().removeTap();  // no capture call runs after this
     std::lock_guard lock(m_writerMutex);
-    if (m_writer) m_writer->close();  // held quiet frames would be trimmed: they are dropped
+    // Held quiet frames would be trimmed: they are dropped. A close that fails (the last
+    // buffered bytes did not fit) spoils the capture like any write.
+    if (m_writer && !m_writer->close()) noteWriteFailure();
     m_writer.reset();
     m_heldQuiet.setFrameLength(0);
 }
@@ -209,7 +231,19 @@ void EngineRecorder::processRecording(const fs::path& workingPath) {
 }
 
 void EngineRecorder::clipFileWithOriginalFileLocation(const fs::path& workingPath) {
-    m_lastWritten = SilenceTrimmer::clipFile(workingPath, recordedFilePath(false));
+    m_lastError.clear();
+    {
+        std::lock_guard lock(m_writerMutex);
+        m_lastError = m_writeError;
+    }
+    if (!m_lastError.empty()) {
+        // A capture that lost frames is no recording: nothing of it is kept.
+        std::error_code ignored;
+        fs::remove(workingPath, ignored);
+        m_lastWritten = false;
+        return;
+    }
+    m_lastWritten = SilenceTrimmer::clipFile(workingPath, recordedFilePath(false), &m_lastError);
 }
 
 void EngineRecorder::finish(bool written) {

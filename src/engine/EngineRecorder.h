@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "engine/KVAudioEngineRecording.h"
 #include "platform/audio/AudioBuffer.h"
@@ -71,12 +72,22 @@ class EngineRecorder final : public KVAudioEngineRecording {
     // Called at the end of the finishing steps instead of posting the completion notice; told
     // whether a finished file was written. thread: main
     void setFinishedHandler(std::function<void(bool written)> handler);
+    // Why the last recording wrote no finished file when that was a failure (a full disk, an
+    // unwritable folder), naming the file; empty when it succeeded or held only silence. The
+    // working file is removed and an earlier finished file is kept. thread: main
+    const std::string& lastError() const { return m_lastError; }
+    // True once writing the working file of the running capture failed. thread: any
+    bool captureFailed() const { return m_captureFailed.load(std::memory_order_acquire); }
+    // Why, naming the file. thread: any
+    std::string captureError();
 
   private:
     void capture(const AudioBuffer& buffer);
     // Writes what can be kept of a captured buffer. Caller holds m_writerMutex.
     void writeCaptured(const AudioBuffer& buffer);
     bool flushHeldQuiet();
+    // Keeps the first write failure. Caller holds m_writerMutex.
+    void noteWriteFailure();
     void closeCapture();
     void finish(bool written);
 
@@ -89,6 +100,7 @@ class EngineRecorder final : public KVAudioEngineRecording {
     std::atomic<bool> m_isRecording{false};
     std::atomic<bool> m_hasRecorded{false};
     std::atomic<bool> m_finishing{false};
+    std::atomic<bool> m_captureFailed{false};
 
     // The working file, written by the capture and closed on the main thread.
     std::mutex m_writerMutex;
@@ -96,12 +108,14 @@ class EngineRecorder final : public KVAudioEngineRecording {
     std::filesystem::path m_workingPath;  // set before the tap is installed
     bool m_heardLoud = false;             // a frame at or above the trimming threshold
     AudioBuffer m_heldQuiet;              // quiet frames since the last loud one
+    std::string m_writeError;             // the first failure writing the working file
 
     // Main thread only.
     std::filesystem::path m_workingOverride;
     std::filesystem::path m_finishedOverride;
     std::function<void(bool)> m_finishedHandler;
     bool m_lastWritten = false;
+    std::string m_lastError;
 
     // Tasks handed to the main queue hold this weakly, so none runs after the recorder is gone.
     std::shared_ptr<EngineRecorder*> m_self;

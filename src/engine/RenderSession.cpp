@@ -92,15 +92,35 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
                          8.0 * engine.timeIntervalPerBeat() * 2.0 + kSpareSeconds;
     const std::int64_t chunk = offline->chunkFrames();
     float shown = -1.0f;
+    const auto abandon = [&] {
+        const fs::path working = m_recorder->recordedFilePath(true);
+        m_recorder.reset();  // takes the tap off and closes the working file
+        engine.stop(true, false);
+        std::error_code ignored;
+        fs::remove(working, ignored);
+    };
     while (!finished) {
-        if ((cancel != nullptr && cancel->load(std::memory_order_acquire)) ||
-            m_loop.now() > limit) {
+        // A block that played as silence for want of its file is no rendering of the track.
+        if (engine.assets().contentFaultCount() > 0) {
+            outcome.contentFaults = engine.assets().contentFaults();
+            const auto& first = outcome.contentFaults.front();
+            outcome.error = "cannot read " + first.path.string() + ": " + first.cause;
+            abandon();
+            return outcome;
+        }
+        if (m_recorder->captureFailed()) {
+            outcome.error = m_recorder->captureError();
+            abandon();
+            return outcome;
+        }
+        if (cancel != nullptr && cancel->load(std::memory_order_acquire)) {
             outcome.cancelled = true;
-            const fs::path working = m_recorder->recordedFilePath(true);
-            m_recorder.reset();  // takes the tap off and closes the working file
-            engine.stop(true, false);
-            std::error_code ignored;
-            fs::remove(working, ignored);
+            abandon();
+            return outcome;
+        }
+        if (m_loop.now() > limit) {
+            outcome.error = "the rendering did not end within the track's length";
+            abandon();
             return outcome;
         }
         const std::int64_t done = offline->renderFrames(chunk, nullptr);
@@ -117,6 +137,7 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
     }
     m_recorder->setFinishedHandler({});
     outcome.file = m_recorder->recordedFilePath(false);
+    if (!outcome.rendered) outcome.error = m_recorder->lastError();
     if (progress && outcome.rendered) progress(1.0f);
     return outcome;
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/EngineRecorder.h"
 #include "engine/KVAudioEngine.h"
@@ -43,6 +45,11 @@ class RenderSession {
         bool rendered = false;  // a finished file was written
         std::filesystem::path file;
         bool cancelled = false;
+        // Why nothing was written when that is a failure: a file the track needs cannot be
+        // read (`contentFaults` says which), or the output could not be written. Empty for a
+        // cancel and for a rendering that holds only silence.
+        std::string error;
+        std::vector<EngineAssets::ContentFault> contentFaults;
     };
     // Told the share of the track played, 0 to 1 (single precision as the overlay takes it).
     using Progress = std::function<void(float)>;
@@ -54,7 +61,9 @@ class RenderSession {
     RenderSession& operator=(const RenderSession&) = delete;
 
     // Plays the track through and finishes the recording. A set `cancel` ends it early without
-    // a finished file. thread: any (one thread per session)
+    // a finished file, and so does the first file the track needs that cannot be read, or a
+    // failed write; nothing of the working file is left then. thread: any (one thread per
+    // session)
     Outcome run(const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr);
 
     KVAudioEngine& engine() { return *m_engine; }

@@ -29,10 +29,21 @@ std::optional<SilenceTrimmer::Range> SilenceTrimmer::loudRange() const {
     return Range{*m_first, m_last - *m_first + 1};
 }
 
-bool SilenceTrimmer::clipFile(const fs::path& working, const fs::path& finished) {
+bool SilenceTrimmer::clipFile(const fs::path& working, const fs::path& finished,
+                              std::string* error) {
     std::error_code ignored;
+    const auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return false;
+    };
     std::optional<WavFileReader> reader = WavFileReader::open(working);
-    if (!reader || reader->length() <= 0) return false;
+    if (!reader) {
+        std::error_code missing;
+        if (!fs::exists(working, missing)) return false;
+        fs::remove(working, ignored);
+        return fail("cannot read the capture " + working.string());
+    }
+    if (reader->length() <= 0) return false;
 
     const int channels = reader->channelCount();
     const std::int64_t length = reader->length();
@@ -64,8 +75,8 @@ bool SilenceTrimmer::clipFile(const fs::path& working, const fs::path& finished)
         }
     }
 
-    fs::remove(finished, ignored);
     if (!loud) {
+        fs::remove(finished, ignored);
         // All silence: nothing worth keeping, and never a negative-length copy.
         reader.reset();
         fs::remove(working, ignored);
@@ -79,23 +90,41 @@ bool SilenceTrimmer::clipFile(const fs::path& working, const fs::path& finished)
         reader = WavFileReader::open(working);  // another file system: copy instead
     }
 
+    // Written beside the finished file under another name, which takes its place once whole.
+    fs::path part = finished;
+    part += ".trimming.wav";
     bool written = false;
+    std::string why;
     if (reader && reader->seek(loud->start)) {
-        if (std::optional<WavFileWriter> writer = WavFileWriter::create(finished)) {
+        if (std::optional<WavFileWriter> writer =
+                WavFileWriter::create(part, WavFileWriter::kRecordingSampleRate,
+                                      WavFileWriter::kRecordingChannelCount, &why)) {
             std::int64_t left = loud->frames;
             written = true;
             while (left > 0 && written) {
                 const std::int64_t count = std::min(left, kPieceFrames);
-                written = reader->read(piece, count) && piece.frameLength() == count &&
-                          writer->write(piece);
+                const bool read = reader->read(piece, count) && piece.frameLength() == count;
+                if (!read) why = "cannot read the capture " + working.string();
+                written = read && writer->write(piece);
                 left -= count;
             }
-            written = writer->close() && written;
+            const bool closed = writer->close();
+            if (!closed || (!written && why.empty())) why = writer->error();
+            written = closed && written;
         }
+    } else {
+        why = "cannot read the capture " + working.string();
     }
     reader.reset();
     fs::remove(working, ignored);
-    return written;
+    if (written) {
+        std::error_code renamed;
+        fs::rename(part, finished, renamed);
+        if (!renamed) return true;
+        why = renamed.message();
+    }
+    fs::remove(part, ignored);
+    return fail("writing " + finished.string() + ": " + (why.empty() ? "write failed" : why));
 }
 
 }  // namespace korvane

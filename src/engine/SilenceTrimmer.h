@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace korvane {
 
@@ -27,12 +28,13 @@ class SilenceTrimmer {
     std::optional<Range> loudRange() const;
     std::int64_t framesScanned() const { return m_scanned; }  // thread: any
 
-    // Writes the loud frames of the WAV at `working` to a new WAV at `finished` (replacing any
-    // file there) and deletes `working`. A capture without a loud frame gives no finished file.
-    // Nothing happens when `working` is missing or holds no frame. True when `finished` was
-    // written. thread: any
+    // Writes the loud frames of the WAV at `working` to a new WAV at `finished` and deletes
+    // `working`. The new file replaces any file there only once it is complete: on a failure
+    // the old one stays, nothing half-written is left and `error` says why. A capture without
+    // a loud frame gives no finished file (and no error). Nothing happens when `working` is
+    // missing or holds no frame. True when `finished` was written. thread: any
     static bool clipFile(const std::filesystem::path& working,
-                         const std::filesystem::path& finished);
+                         const std::filesystem::path& finished, std::string* error = nullptr);
 
   private:
     std::int64_t m_scanned = 0;

@@ -58,6 +58,7 @@ bool TrackRenderer::renderTrack(VXTrack& track, const VXStyle* style, bool withB
     m_progress.store(0.0f, std::memory_order_relaxed);
     m_cancel.store(false, std::memory_order_release);
     m_renderedFile.reset();
+    m_lastError.clear();
 
     std::weak_ptr<TrackRenderer*> weak = m_self;
     RenderSession* session = m_session.get();
@@ -73,17 +74,18 @@ bool TrackRenderer::renderTrack(VXTrack& track, const VXStyle* style, bool withB
             &m_cancel);
         std::optional<fs::path> file;
         if (outcome.rendered) file = outcome.file;
-        m_mainLoop.async([weak, file] {
-            if (auto self = weak.lock()) (*self)->renderingDidComplete(file);
+        m_mainLoop.async([weak, file, error = outcome.error] {
+            if (auto self = weak.lock()) (*self)->renderingDidComplete(file, error);
         });
     });
     return true;
 }
 
-void TrackRenderer::renderingDidComplete(std::optional<fs::path> file) {
+void TrackRenderer::renderingDidComplete(std::optional<fs::path> file, std::string error) {
     if (m_worker.joinable()) m_worker.join();
     m_session.reset();
     m_renderedFile = std::move(file);
+    m_lastError = std::move(error);
     m_isRendering.store(false, std::memory_order_release);
     m_notifications.post(kRenderingFinishedNotification, &m_engine);
 }

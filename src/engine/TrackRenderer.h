@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace korvane {
@@ -53,11 +54,15 @@ class TrackRenderer {
     void setProgressHandler(std::function<void(float)> handler);
     // The finished file of the last rendering, when it wrote one. thread: main
     const std::optional<std::filesystem::path>& renderedFile() const { return m_renderedFile; }
+    // Why the last rendering wrote no file when that was a failure, for a notice: the file the
+    // track needs that could not be read, or the write that failed. Empty otherwise.
+    // thread: main
+    const std::string& lastError() const { return m_lastError; }
     // Where a rendering of `track` leaves its file. thread: any
     std::filesystem::path recordedFilePathForTrack(const VXTrack& track) const;
 
   private:
-    void renderingDidComplete(std::optional<std::filesystem::path> file);
+    void renderingDidComplete(std::optional<std::filesystem::path> file, std::string error);
 
     KVAudioEngine& m_engine;
     RunLoop& m_mainLoop;
@@ -71,6 +76,7 @@ class TrackRenderer {
     std::atomic<bool> m_cancel{false};
     std::function<void(float)> m_progressHandler;
     std::optional<std::filesystem::path> m_renderedFile;
+    std::string m_lastError;
     std::unique_ptr<RenderSession> m_session;
     std::thread m_worker;
     std::shared_ptr<TrackRenderer*> m_self;

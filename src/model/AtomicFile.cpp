@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -70,8 +71,15 @@ int fsyncRetrying(int fd) {
 
 }  // namespace
 
-bool write(const fs::path& target, std::string_view bytes) {
-    if (target.filename().empty()) return false;
+bool write(const fs::path& target, std::string_view bytes, std::string* error) {
+    const auto failed = [error](const char* what) {
+        if (error != nullptr) *error = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+    if (target.filename().empty()) {
+        if (error != nullptr) *error = "no file name";
+        return false;
+    }
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
 
     // O_EXCL with a fresh random name instead of mkstemp: the file then gets the permissions the
@@ -81,20 +89,28 @@ bool write(const fs::path& target, std::string_view bytes) {
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
         temporary = folder / (".saving-" + randomHex());
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return failed("cannot create a file beside it");
     }
     FileDescriptor file(fd);
-    if (!file.valid()) return false;
+    if (!file.valid()) return failed("cannot create a file beside it");
 
-    bool ok = writeAll(file.get(), bytes);
-    // The data must be on disk before the rename makes it the document, or a crash could leave
-    // the new name pointing at an empty file.
-    ok = ok && fsyncRetrying(file.get()) == 0;
-    ok = file.close() && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    const char* step = nullptr;
+    if (!writeAll(file.get(), bytes)) {
+        step = "writing";
+    } else if (fsyncRetrying(file.get()) != 0) {
+        // The data must be on disk before the rename makes it the document, or a crash could
+        // leave the new name pointing at an empty file.
+        step = "flushing";
+    } else if (!file.close()) {
+        step = "closing";
+    } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        step = "replacing";
+    }
+    if (step != nullptr) {
+        const int cause = errno;
         ::unlink(temporary.c_str());
-        return false;
+        errno = cause;
+        return failed(step);
     }
     // The rename itself lasts only once the folder entry is on disk too; a failure here leaves a
     // complete file in place, so it is not reported.

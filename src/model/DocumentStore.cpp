@@ -51,8 +51,8 @@ bool DocumentStore::savedTrackExists(const std::optional<std::string>& name,
 }
 
 bool DocumentStore::saveTrack(std::string_view text, const std::optional<std::string>& name,
-                              const std::optional<std::string>& author) const {
-    return atomicfile::write(savedTrackPath(name, author), text);
+                              const std::optional<std::string>& author, std::string* error) const {
+    return atomicfile::write(savedTrackPath(name, author), text, error);
 }
 
 fs::path DocumentStore::autosavePath() const {
@@ -65,10 +65,10 @@ bool DocumentStore::autosaveExists() const {
     return fs::exists(autosavePath(), error);
 }
 
-bool DocumentStore::writeAutosave(std::string_view text) const {
-    std::error_code error;
-    fs::create_directory(m_roots.library / kAutosaveFolder, error);
-    return atomicfile::write(autosavePath(), text);
+bool DocumentStore::writeAutosave(std::string_view text, std::string* error) const {
+    std::error_code ignored;
+    fs::create_directory(m_roots.library / kAutosaveFolder, ignored);
+    return atomicfile::write(autosavePath(), text, error);
 }
 
 bool DocumentStore::deleteDocument(const fs::path& path) {

@@ -26,16 +26,17 @@ class DocumentStore {
     // True when something already exists at savedTrackPath. thread: any
     bool savedTrackExists(const std::optional<std::string>& name,
                           const std::optional<std::string>& author) const;
-    // Writes the document text to savedTrackPath, replacing any file there. thread: any
+    // Writes the document text to savedTrackPath, replacing any file there only once the new
+    // one is complete; `error` says why it failed. thread: any
     bool saveTrack(std::string_view text, const std::optional<std::string>& name,
-                   const std::optional<std::string>& author) const;
+                   const std::optional<std::string>& author, std::string* error = nullptr) const;
 
     // <library>/Autosave/AutoSaved.kvd. thread: any
     std::filesystem::path autosavePath() const;
     bool autosaveExists() const;  // thread: any
     // Creates the Autosave folder when missing (not the library folder itself), then replaces
     // the autosave document with the text. thread: any
-    bool writeAutosave(std::string_view text) const;
+    bool writeAutosave(std::string_view text, std::string* error = nullptr) const;
 
     // Removes one document file (an empty folder too, never a folder's contents); false when
     // nothing was removed. thread: any

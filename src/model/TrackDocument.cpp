@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "model/TrackDocumentBounds.h"
 #include "model/TrackDocumentNotes.h"
 
 namespace korvane {
@@ -21,9 +22,15 @@ void fail(DocumentReadFailure* failure, DocumentReadFailure::Reason reason, std:
     if (failure != nullptr) *failure = DocumentReadFailure{reason, std::move(detail)};
 }
 
+std::string tooLarge(std::uint64_t bytes) {
+    return std::to_string(bytes) + " bytes, more than the " +
+           std::to_string(trackbounds::kMaxDocumentBytes) + " a track document may have";
+}
+
 // The whole file, or nothing with the reason. Only regular files are read, so a pipe or device
 // named like a document cannot block the caller.
-std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error) {
+std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error,
+                                    bool& tooBig) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -35,6 +42,9 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::stri
         error = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
         error = "not a regular file";
+    } else if (static_cast<std::uint64_t>(info.st_size) > trackbounds::kMaxDocumentBytes) {
+        error = tooLarge(static_cast<std::uint64_t>(info.st_size));
+        tooBig = true;
     } else {
         std::string bytes;
         bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -101,10 +111,13 @@ std::string TrackDocument::text(VXTrack& track, const Settings& settings,
 std::optional<TrackDocument> TrackDocument::read(const std::filesystem::path& path,
                                                  DocumentReadFailure* failure) {
     std::string error;
-    const std::optional<std::string> bytes = readFile(path, error);
+    bool large = false;
+    const std::optional<std::string> bytes = readFile(path, error, large);
     if (!bytes) {
-        fail(failure, DocumentReadFailure::Reason::kUnreadable,
-             "cannot read " + path.string() + ": " + error);
+        fail(failure,
+             large ? DocumentReadFailure::Reason::kBeyondLimits
+                   : DocumentReadFailure::Reason::kUnreadable,
+             large ? error : "cannot read " + path.string() + ": " + error);
         return std::nullopt;
     }
     return parse(*bytes, failure);
@@ -112,18 +125,34 @@ std::optional<TrackDocument> TrackDocument::read(const std::filesystem::path& pa
 
 std::optional<TrackDocument> TrackDocument::parse(std::string_view text,
                                                   DocumentReadFailure* failure) {
+    if (text.size() > trackbounds::kMaxDocumentBytes) {
+        fail(failure, DocumentReadFailure::Reason::kBeyondLimits, tooLarge(text.size()));
+        return std::nullopt;
+    }
     if (!isUtf8(text)) {
         fail(failure, DocumentReadFailure::Reason::kNotText, "not UTF-8 text");
         return std::nullopt;
     }
     Value document;
+    bool tooDeep = false;
+    // Deep nesting is refused while parsing: printing or copying it would recurse that deep.
+    const Value::parser_callback_t depthCheck = [&tooDeep](int depth, Value::parse_event_t,
+                                                           Value&) {
+        if (depth > trackbounds::kMaxNesting) tooDeep = true;
+        return !tooDeep;
+    };
     try {
-        document = Value::parse(text);
+        document = Value::parse(text, depthCheck);
     } catch (const Value::exception& error) {  // syntax errors, and numbers beyond a double
         std::string detail = error.what();
         if (const auto at = detail.find(kParseErrorPrefix); at != std::string::npos)
             detail.erase(0, at + kParseErrorPrefix.size());
         fail(failure, DocumentReadFailure::Reason::kNotJson, "not JSON: " + detail);
+        return std::nullopt;
+    }
+    if (tooDeep) {
+        fail(failure, DocumentReadFailure::Reason::kBeyondLimits,
+             "nested more than " + std::to_string(trackbounds::kMaxNesting) + " levels deep");
         return std::nullopt;
     }
     return fromValue(document, failure);
@@ -136,23 +165,48 @@ std::optional<TrackDocument> TrackDocument::fromValue(const Value& object,
              std::string("the JSON is not an object but ") + object.type_name());
         return std::nullopt;
     }
+    if (auto refused = trackbounds::refusal(object)) {
+        fail(failure, DocumentReadFailure::Reason::kBeyondLimits, *refused);
+        return std::nullopt;
+    }
     TrackDocument document;
-    document.m_track = std::make_unique<VXTrack>(object);
+    document.m_notes = trackDocumentNotes(object);
+    document.m_track = std::make_unique<VXTrack>(
+        trackbounds::repaired(object, document.m_notes, document.m_blockNumbers));
+    if (auto refused = trackbounds::beatsRefusal(*document.m_track)) {
+        fail(failure, DocumentReadFailure::Reason::kBeyondLimits, *refused);
+        return std::nullopt;
+    }
     const bool hadNoBlocks = document.m_track->trackItems().empty();
     document.m_track->fix();
     document.m_genreName = values::text(object, "Genre");
     document.m_styleNumber = values::integer(object, "Style");
     if (hasMember(object, "LoopMarkerStart") && hasMember(object, "LoopMarkerEnd")) {
-        document.m_loopMarkers = LoopMarkers{values::integer(object, "LoopMarkerStart"),
-                                             values::integer(object, "LoopMarkerEnd")};
+        const LoopMarkers markers{values::integer(object, "LoopMarkerStart"),
+                                  values::integer(object, "LoopMarkerEnd")};
+        if (markers.startBar < 0 || markers.endBar < 0 ||
+            (markers.endBar != 0 && markers.startBar > markers.endBar)) {
+            document.m_notes.push_back("loop markers from bar " + std::to_string(markers.startBar) +
+                                       " to bar " + std::to_string(markers.endBar) +
+                                       " make no loop: the player's default loop applies");
+        } else {
+            document.m_loopMarkers = markers;
+        }
     }
     document.m_playbackSpeed = values::real(object, "PlaybackSpeed");
-    document.m_notes = trackDocumentNotes(object);
+    document.m_speedFactor = trackbounds::speed(hasMember(object, "PlaybackSpeed")
+                                                    ? std::optional(document.m_playbackSpeed)
+                                                    : std::nullopt);
     if (hadNoBlocks) {
         document.m_notes.push_back("no blocks: one " + std::to_string(VXTrack::kDefaultBeatCount) +
                                    "-beat normal block added");
     }
     return document;
+}
+
+std::optional<std::string> TrackDocument::fitToStyle(std::uint32_t beatsPerBlock) {
+    if (!m_track) return std::nullopt;
+    return trackbounds::fitToStyle(*m_track, beatsPerBlock, m_notes, m_blockNumbers);
 }
 
 bool TrackDocument::isValidSpeed(double speed) {

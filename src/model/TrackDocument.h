@@ -16,10 +16,11 @@ namespace korvane {
 // Why a document gave nothing.
 struct DocumentReadFailure {
     enum class Reason {
-        kUnreadable,   // the file could not be read
-        kNotText,      // the bytes are not UTF-8 text
-        kNotJson,      // the text is not JSON
-        kNotAnObject,  // the JSON is not one object
+        kUnreadable,    // the file could not be read
+        kNotText,       // the bytes are not UTF-8 text
+        kNotJson,       // the text is not JSON
+        kNotAnObject,   // the JSON is not one object
+        kBeyondLimits,  // larger than a track document may be (bytes, nesting, blocks, beats)
     };
     Reason reason = Reason::kUnreadable;
     std::string detail;  // one line, for a person
@@ -83,12 +84,14 @@ class TrackDocument {
     // "Style", read as an integer (text by its leading digits); 0 when missing. Look it up with
     // GenreCatalogue::styleByNumber; no style has a number outside the catalogue.
     std::int64_t styleNumber() const { return m_styleNumber; }
-    // "LoopMarkerStart" and "LoopMarkerEnd", only when the document has both.
+    // "LoopMarkerStart" and "LoopMarkerEnd", only when the document has both and they make a
+    // loop (neither negative, the start not after an end other than 0).
     const std::optional<LoopMarkers>& loopMarkers() const { return m_loopMarkers; }
     // "PlaybackSpeed" as written (0.0 when missing, which is no valid speed).
     double playbackSpeed() const { return m_playbackSpeed; }
-    // The speed as the player takes it: the written number as a 32-bit float.
-    float speedFactor() const { return singlePrecision(m_playbackSpeed); }
+    // The speed as the player takes it: the written number as a 32-bit float, held to the
+    // tempo control's range; the recorded tempo (1.0) for a missing or unusable number.
+    float speedFactor() const { return static_cast<float>(m_speedFactor); }
     // True when the speed as a 32-bit float is finite and above zero.
     static bool isValidSpeed(double speed);
     // The nearest 32-bit float; beyond the float range it is an infinity, never undefined.
@@ -98,6 +101,11 @@ class TrackDocument {
     // empty for a document as the application writes it.
     const std::vector<std::string>& notes() const { return m_notes; }
 
+    // Shortens blocks beyond what the document's style (`beatsPerBlock` beats per standard
+    // block) can play and notes each. Gives a refusal when the track is still longer than a
+    // track may be. Call once the style is known, before the track is taken. thread: main
+    std::optional<std::string> fitToStyle(std::uint32_t beatsPerBlock);
+
   private:
     TrackDocument() = default;
 
@@ -106,7 +114,9 @@ class TrackDocument {
     std::int64_t m_styleNumber = 0;
     std::optional<LoopMarkers> m_loopMarkers;
     double m_playbackSpeed = 0.0;
+    double m_speedFactor = 1.0;
     std::vector<std::string> m_notes;
+    std::vector<std::size_t> m_blockNumbers;  // each block's number in the document
 };
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 
 #include "model/KVMixerState.h"
 #include "model/TrackDocument.h"
+#include "model/TrackDocumentBounds.h"
 
 namespace korvane {
 namespace {
@@ -150,9 +151,7 @@ class Notes {
                 add(where, "not an object: level 0.0, not muted, not soloed");
                 continue;
             }
-            const double level = real(channel, "Level", where, "no Level: reads as 0.0 (silent)");
-            if (!std::isfinite(TrackDocument::singlePrecision(level)))
-                add(where, "Level is not a finite number");
+            real(channel, "Level", where, "no Level: reads as 0.0 (silent)");
             boolean(channel, "Solo", where);
             boolean(channel, "Mute", where);
             unknownMembers(channel, {"Level", "Solo", "Mute"}, where);
@@ -257,11 +256,20 @@ std::vector<std::string> trackDocumentNotes(const Value& document) {
         notes.add("", "no loop markers: the player's default loop applies");
     }
 
-    const double speed =
-        notes.real(document, "PlaybackSpeed", "", "no PlaybackSpeed: reads as 0, no valid speed");
+    const double speed = notes.real(document, "PlaybackSpeed", "",
+                                    "no PlaybackSpeed: read as 1 (the recorded tempo)");
     const auto it = document.find("PlaybackSpeed");
-    if (it != document.end() && !it->is_null() && !TrackDocument::isValidSpeed(speed))
-        notes.add("", "PlaybackSpeed " + shownReal(speed) + " is no valid speed");
+    if (it != document.end() && !it->is_null()) {
+        const double taken = trackbounds::speed(speed);
+        if (!TrackDocument::isValidSpeed(speed)) {
+            notes.add("", "PlaybackSpeed " + shownReal(speed) +
+                              " is no valid speed: read as 1 (the recorded tempo)");
+        } else if (taken != static_cast<double>(TrackDocument::singlePrecision(speed))) {
+            notes.add("", "PlaybackSpeed " + shownReal(speed) + " is outside the tempo range " +
+                              shownReal(trackbounds::kMinSpeed) + " to " +
+                              shownReal(trackbounds::kMaxSpeed) + ": read as " + shownReal(taken));
+        }
+    }
 
     notes.unknownMembers(document,
                          {"TrackItems", "TrackName", "TrackAuthor", "TrackComments", "TrackMixer",

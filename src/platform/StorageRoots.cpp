@@ -16,7 +16,17 @@ std::optional<fs::path> env(const char* name) {
     return fs::path(value);
 }
 
-fs::path home() { return env("HOME").value_or(fs::temp_directory_path()); }
+// The system's temporary folder. Unlike temp_directory_path this never throws: a TMPDIR that
+// names no folder falls back to /tmp, so it cannot break every command.
+fs::path systemTemporaryFolder() {
+    if (auto dir = env("TMPDIR")) {
+        std::error_code error;
+        if (fs::is_directory(*dir, error)) return *dir;
+    }
+    return "/tmp";
+}
+
+fs::path home() { return env("HOME").value_or(systemTemporaryFolder()); }
 
 fs::path xdg(const char* variable, const char* fallbackBelowHome) {
     return env(variable).value_or(home() / fallbackBelowHome);
@@ -58,7 +68,7 @@ StorageRoots StorageRoots::fromEnvironment() {
     roots.resources = KORVANE_DEFAULT_RESOURCES_DIR;
     roots.library = xdg("XDG_DATA_HOME", ".local/share") / "korvane";
     roots.documents = documentsFolder() / "Korvane";
-    roots.temp = fs::temp_directory_path() / "korvane";
+    roots.temp = systemTemporaryFolder() / "korvane";
     roots.config = xdg("XDG_CONFIG_HOME", ".config") / "korvane";
     for (const auto& binding : kBindings) {
         if (auto dir = env(binding.variable)) roots.*binding.member = *dir;

@@ -177,7 +177,9 @@ bool VXBackingTrackService::saveCurrentTrack() {
     const std::shared_ptr<VXTrack> track = currentTrack();
     const std::string text = documentText(*track, false);
     // A failed write leaves the track unsaved, so the user is not told the work is safe.
-    if (!m_documents.saveTrack(text, track->trackName(), track->trackAuthor())) return false;
+    if (!m_documents.saveTrack(text, track->trackName(), track->trackAuthor(), &m_lastSaveError))
+        return false;
+    m_lastSaveError.clear();
     track->setTrackState(VXTrack::kTrackStateSaved);
     m_notifications.post(kTrackSavedNotification, this);
     return true;
@@ -193,13 +195,17 @@ bool VXBackingTrackService::loadCurrentTrackFromPath(
         return false;
     }
     // The style first, so bars are counted in the document's own style.
-    if (const VXStyle* style = styleByNumber(document->styleNumber())) setCurrentStyle(style);
+    const VXStyle* found = styleByNumber(document->styleNumber());
+    const VXStyle* style = found != nullptr ? found : m_engine.currentStyle();
+    // Blocks beyond what the style can play are shortened; a track beyond the caps is refused.
+    if (auto refused = document->fitToStyle(style != nullptr ? style->beatCount() : 0)) {
+        *m_log << "Could not read the track document " << *path << ": " << *refused << '\n';
+        return false;
+    }
+    if (found != nullptr) setCurrentStyle(found);
     m_engine.setCurrentTrack(std::shared_ptr<VXTrack>(document->takeTrack()));
-    // A document without a usable speed plays at the recorded tempo.
-    const double speed = TrackDocument::isValidSpeed(document->playbackSpeed())
-                             ? static_cast<double>(document->speedFactor())
-                             : 1.0;
-    m_engine.setSpeedFactor(speed);
+    // Held to the tempo control's range; a document without a usable speed plays at 1.0.
+    m_engine.setSpeedFactor(document->speedFactor());
     if (const auto& markers = document->loopMarkers()) {
         setStartBar(markers->startBar, markers->endBar);
     }

@@ -98,6 +98,8 @@ class VXBackingTrackService {
     // Writes the current track to the documents folder. Only a successful write marks the track
     // saved and posts "tracksaved"; false when the file could not be written.
     bool saveCurrentTrack();
+    // Why the last save failed ("writing: No space left on device"); empty after a success.
+    const std::string& lastSaveError() const { return m_lastSaveError; }
     // Reads the document, then marks the current track saved and posts "trackchanged" (also
     // when the document could not be read, which leaves the current track as it was).
     void openTrack(const std::filesystem::path& path);
@@ -130,6 +132,7 @@ class VXBackingTrackService {
     std::optional<std::string> m_urlToLoad;
     bool m_initialized = false;
     TimerHandle m_autosaveTimer;
+    std::string m_lastSaveError;
 };
 
 }  // namespace korvane

@@ -25,6 +25,10 @@ const std::string kCatalogue = (kFixtures / "catalogue" / "xml").string();
 
 using Outcome = korvane::CliOutcome;
 
+// The fixture catalogue ships no audio: `check` describes each document in full and then finds
+// the files its blocks need unreadable, which makes it fail while working.
+constexpr int kNoAudioStatus = 1;
+
 class KorvaneCliCheck : public ::testing::Test {
   protected:
     fs::path write(const std::string& name, const std::string& text) const {
@@ -48,7 +52,7 @@ class KorvaneCliCheck : public ::testing::Test {
 TEST_F(KorvaneCliCheck, DescribesAHandWrittenDocument) {
     const fs::path document = kFixtures / "documents" / "HandWritten.kvd";
     const Outcome text = check(document, false);
-    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(text.status, kNoAudioStatus) << text.err;
     EXPECT_EQ(text.err, "");
     for (const char* line :
          {": valid track document\n", "name:         Café Groove\n", "author:       Zoë\n",
@@ -60,7 +64,7 @@ TEST_F(KorvaneCliCheck, DescribesAHandWrittenDocument) {
     }
 
     const Outcome json = check(document, true);
-    ASSERT_EQ(json.status, 0) << json.err;
+    ASSERT_EQ(json.status, kNoAudioStatus) << json.err;
     const Json report = Json::parse(json.out);
     EXPECT_EQ(report["valid"], true);
     EXPECT_EQ(report["name"], "Café Groove");
@@ -134,11 +138,11 @@ TEST_F(KorvaneCliCheck, ReportsWhatThePlayerWouldTakeFromTheDocument) {
          document(blocks({8}), "Classic Rock", 101, 0, 0, 0),
          {{"speed", 0.0},
           {"speedValid", false},
-          {"notes", {"PlaybackSpeed 0.0 is no valid speed"}}}},
+          {"notes", {"PlaybackSpeed 0.0 is no valid speed: read as 1 (the recorded tempo)"}}}},
     };
     for (const Case& c : cases) {
         const Outcome result = check(write("case.kvd", c.document.dump()), true);
-        ASSERT_EQ(result.status, 0) << c.what << "\n" << result.err;
+        ASSERT_EQ(result.status, kNoAudioStatus) << c.what << "\n" << result.err;
         const Json report = Json::parse(result.out);
         for (const auto& [key, value] : c.expected.items())
             EXPECT_EQ(report[key], value) << c.what << ": " << key;
@@ -156,6 +160,7 @@ TEST_F(KorvaneCliCheck, BadDocumentsAndInvocationsExitWithStatusTwo) {
     };
     const std::vector<Case> cases{
         {{"check", (m_scratch / "missing.kvd").string()}, false, "missing.kvd"},
+        {{"check", (m_scratch / "missing.kvd").string(), "--json"}, false, "missing.kvd"},
         {{"check", write("text.kvd", "Song by Me").string()}, false, "not JSON"},
         {{"check", write("array.kvd", "[{}]").string()}, false, "not an object"},
         {{"check", write("latin1.kvd", "{\"TrackName\": \"Caf\xe9\"}").string()},
@@ -176,7 +181,15 @@ TEST_F(KorvaneCliCheck, BadDocumentsAndInvocationsExitWithStatusTwo) {
         std::string invocation;
         for (const auto& arg : args) invocation += arg + " ";
         EXPECT_EQ(result.status, 2) << invocation;
-        EXPECT_EQ(result.out, "") << invocation;
+        if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+            // Scripts always get one JSON object, here with the reason.
+            const Json report = Json::parse(result.out);
+            EXPECT_EQ(report["valid"], false) << invocation;
+            EXPECT_NE(report["error"].get<std::string>().find(c.mention), std::string::npos)
+                << invocation << result.out;
+        } else {
+            EXPECT_EQ(result.out, "") << invocation;
+        }
         EXPECT_NE(result.err.find(c.mention), std::string::npos) << invocation << result.err;
         if (c.usage) {
             EXPECT_NE(result.err.find("Usage: korvane-cli"), std::string::npos) << invocation;
@@ -185,6 +198,18 @@ TEST_F(KorvaneCliCheck, BadDocumentsAndInvocationsExitWithStatusTwo) {
                 << invocation << result.err;
         }
     }
+}
+
+TEST_F(KorvaneCliCheck, ControlCharactersAreEscapedWhenPrinted) {
+    const fs::path document =
+        write("escape.kvd", R"({"Style": 101, "TrackName": "Evil\u001b]0;title\u0007\u009b2J\nName",
+                          "PlaybackSpeed": 1, "TrackItems": []})");
+    const Outcome text = check(document, false);
+    EXPECT_NE(text.out.find("name:         Evil\\x1b]0;title\\x07\\u009b2J\\nName\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.out.find('\x07'), std::string::npos);
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 CliOutcome runCli(const std::filesystem::path& scratch, const std::vector<std::string>& args,
                   const std::vector<std::string>& environment) {
+    const int pid = startCli(scratch, args, environment);
+    if (pid <= 0) return CliOutcome{};
+    return waitCli(scratch, pid);
+}
+
+int startCli(const std::filesystem::path& scratch, const std::vector<std::string>& args,
+             const std::vector<std::string>& environment) {
     const std::filesystem::path outFile = scratch / "stdout";
     const std::filesystem::path errFile = scratch / "stderr";
     posix_spawn_file_actions_t actions;
@@ -44,19 +51,26 @@ CliOutcome runCli(const std::filesystem::path& scratch, const std::vector<std::s
     std::vector<char*> argv = pointers(argvText);
     std::vector<char*> envp = pointers(envText);
 
-    CliOutcome outcome;
     pid_t pid = 0;
     const int spawned =
         posix_spawn(&pid, KORVANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << KORVANE_CLI_PATH;
-        return outcome;
+        return 0;
     }
+    return pid;
+}
+
+CliOutcome waitCli(const std::filesystem::path& scratch, int pid) {
+    const std::filesystem::path outFile = scratch / "stdout";
+    const std::filesystem::path errFile = scratch / "stderr";
+    CliOutcome outcome;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     outcome.out = ScratchFolder::read(outFile);
     outcome.err = ScratchFolder::read(errFile);
     return outcome;

@@ -8,6 +8,7 @@ namespace korvane {
 
 struct CliOutcome {
     int status = -1;  // exit status; -1 when the program did not exit normally
+    int signal = 0;   // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
@@ -17,5 +18,10 @@ struct CliOutcome {
 // arguments choose the folders.
 CliOutcome runCli(const std::filesystem::path& scratch, const std::vector<std::string>& args,
                   const std::vector<std::string>& environment = {});
+
+// The same in two steps: started, then waited for (a test may signal it in between).
+int startCli(const std::filesystem::path& scratch, const std::vector<std::string>& args,
+             const std::vector<std::string>& environment = {});
+CliOutcome waitCli(const std::filesystem::path& scratch, int pid);
 
 }  // namespace korvane

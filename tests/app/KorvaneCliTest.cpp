@@ -69,6 +69,39 @@ TEST_F(KorvaneCli, TextListingShowsGenresSubGenresAndStyles) {
         << text;
 }
 
+// The installable genres that come with the program land in whatever library folder is used;
+// an installed genre whose folder is still missing is said to be.
+TEST_F(KorvaneCli, InstallsBundledGenresAndNamesMissingOnes) {
+    const fs::path resources = m_scratch / "resources";
+    fs::create_directories(resources);
+    fs::copy(kFixtures / "xml" / "GenreDescriptor.plist", resources);
+    const fs::path bundled = m_scratch / "library" / "Genres" / "Ballad" / "RB ch1 DRUMS";
+    fs::create_directories(bundled);
+    std::ofstream(bundled / "RB DRUMS_1.m4a") << "stem";
+    const fs::path library = m_scratch / "elsewhere";
+
+    const Outcome result =
+        run({"--resources", resources.string(), "--library", library.string(), "catalogue"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(library / "Genres" / "Ballad" / "RB ch1 DRUMS" / "RB DRUMS_1.m4a"));
+    const std::string ballad = (library / "Genres" / "Ballad").string() + "\n";
+    EXPECT_NE(result.out.find(ballad), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("(missing: this genre cannot play)"), std::string::npos)
+        << result.out;
+
+    const Outcome json = run(
+        {"--resources", resources.string(), "--library", library.string(), "catalogue", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json genres = Json::parse(json.out);
+    for (const Json& genre : genres) {
+        for (const Json& sub : genre["subGenres"]) {
+            if (sub["folder"] == "Ballad" || sub["type"] == 0) {
+                EXPECT_EQ(sub["stemsMissing"], false) << sub["name"];
+            }
+        }
+    }
+}
+
 TEST_F(KorvaneCli, JsonListingUsesTheModelFieldNames) {
     // Root options may follow the command, and the environment supplies the resources.
     const Outcome result = run({"catalogue", "--json", "--library", "/nowhere"},

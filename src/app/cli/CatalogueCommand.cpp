@@ -1,13 +1,24 @@
 #include "cli/CatalogueCommand.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "cli/CommandErrors.h"
+#include "cli/TerminalText.h"
 #include "model/GenreCatalogue.h"
 #include "model/TimeSignature.h"
 
 namespace korvane::cli {
 namespace {
+
+// An installed genre whose folder is not in the library folder in use. Built-in genres share
+// the resources folder, which the catalogue itself comes from.
+bool stemsMissing(const VXGenre& genre) {
+    if (genre.type() != 1) return false;
+    std::error_code error;
+    return !std::filesystem::is_directory(genre.baseFolder(), error);
+}
 
 Value samplesAsJson(const std::vector<VXTrackSample>& samples) {
     Value list = Value::array();
@@ -41,6 +52,7 @@ Value genreAsJson(const VXGenre& genre) {
                  {"timeSignature", genre.timeSignature()},
                  {"beatCount", genre.beatCount()},
                  {"type", genre.type()},
+                 {"stemsMissing", stemsMissing(genre)},
                  {"isCadenza", genre.isCadenza()},
                  {"channelDescriptors", genre.channelDescriptors()},
                  {"cymbalIds", genre.cymbalIds()},
@@ -65,12 +77,13 @@ std::string demoList(const std::vector<VXTrackSample>& samples) {
 }
 
 void printGenre(std::ostream& out, const VXGenre& genre, const std::string& indent) {
-    out << indent << genre.name() << " (" << (genre.type() == 0 ? "built-in" : "installed") << ", "
-        << genre.bpm() << " BPM, " << shownTimeSignature(genre.timeSignature()) << ", "
-        << genre.beatCount() << " beats per block" << (genre.isCadenza() ? ", cadenza" : "")
-        << ")\n";
+    out << indent << printable(genre.name()) << " ("
+        << (genre.type() == 0 ? "built-in" : "installed") << ", " << genre.bpm() << " BPM, "
+        << shownTimeSignature(genre.timeSignature()) << ", " << genre.beatCount()
+        << " beats per block" << (genre.isCadenza() ? ", cadenza" : "") << ")\n";
     const std::string inner = indent + "  ";
-    out << inner << "stems: " << genre.baseFolder().string() << "\n";
+    out << inner << "stems: " << printable(genre.baseFolder().string())
+        << (stemsMissing(genre) ? " (missing: this genre cannot play)" : "") << "\n";
     out << inner << "channels:";
     for (std::size_t i = 0; i < genre.channelDescriptors().size(); ++i) {
         out << (i == 0 ? " " : ", ") << i + 1 << " " << genre.channelDescriptors()[i];

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "cli/CommandErrors.h"
+#include "cli/TerminalText.h"
+#include "engine/TrackContentCheck.h"
 #include "model/GenreCatalogue.h"
 #include "model/TimeSignature.h"
 #include "model/TrackDocument.h"
@@ -36,11 +38,30 @@ std::string shownNumber(double value) {
     return Value(value).dump();  // the shortest form that reads back the same
 }
 
+Value faultsAsJson(const std::vector<EngineAssets::ContentFault>& faults) {
+    Value list = Value::array();
+    for (const auto& fault : faults)
+        list.push_back(Value{{"path", fault.path.string()}, {"cause", fault.cause}});
+    return list;
+}
+
 Value optionalText(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
 
-CommandResult badInput(const CommandContext& context, const std::string& message) {
-    return complain(context, "", message, CommandResult::kBadInput);
-}
+// With --json the answer is always one JSON object on standard output: a document that cannot
+// be checked gives {"path", "valid": false, "error"} there, besides the line on standard error.
+struct Reporter {
+    const CommandContext& context;
+    bool json = false;
+    std::string path;
+
+    CommandResult refuse(const std::string& message) const {
+        if (json) {
+            const Value report{{"path", path}, {"valid", false}, {"error", message}};
+            context.out << report.dump(2, ' ', false, Value::error_handler_t::replace) << "\n";
+        }
+        return complain(context, "", message, CommandResult::kBadInput);
+    }
+};
 
 CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
     bool json = false;
@@ -53,13 +74,17 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         }
     }
     if (!path) return complain(context, "check", "no document given", CommandResult::kBadUsage);
+    const Reporter reporter{context, json, *path};
 
     DocumentReadFailure failure;
     std::optional<TrackDocument> document = TrackDocument::read(*path, &failure);
     if (!document) {
         if (failure.reason == DocumentReadFailure::Reason::kUnreadable)
-            return badInput(context, failure.detail);
-        return badInput(context, *path + " is not a track document: " + failure.detail);
+            return reporter.refuse(failure.detail);
+        if (failure.reason == DocumentReadFailure::Reason::kBeyondLimits)
+            return reporter.refuse(*path +
+                                   " is not a track document Korvane can play: " + failure.detail);
+        return reporter.refuse(*path + " is not a track document: " + failure.detail);
     }
 
     // Catalogue faults are the catalogue command's to report; here only the style matters.
@@ -67,14 +92,21 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     std::optional<GenreCatalogue> catalogue =
         GenreCatalogue::load(context.roots, catalogueWarnings);
     if (!catalogue) {
-        return badInput(context, "cannot read the genre descriptor " +
-                                     ContentLayout(context.roots).genreDescriptorPath().string());
+        return reporter.refuse("cannot read the genre descriptor " +
+                               ContentLayout(context.roots).genreDescriptorPath().string());
     }
     const VXStyle* style = catalogue->styleByNumber(document->styleNumber());
     if (style == nullptr) {
-        return badInput(context, *path + ": style " + std::to_string(document->styleNumber()) +
-                                     " is not in the catalogue");
+        return reporter.refuse(*path + ": style " + std::to_string(document->styleNumber()) +
+                               " is not in the catalogue");
     }
+    if (auto refused = document->fitToStyle(style->beatCount())) {
+        return reporter.refuse(*path + " is not a track document Korvane can play: " + *refused);
+    }
+    // Every file the blocks need, opened now rather than found missing while playing.
+    const std::vector<EngineAssets::ContentFault> faults =
+        trackContentFaults(catalogue->layout(), *style, *document->track());
+    const CommandResult result = faults.empty() ? CommandResult::kSuccess : CommandResult::kFailure;
 
     const VXTrack& track = *document->track();
     const std::uint64_t beats = track.beatsInTrack();
@@ -116,16 +148,19 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                        {"endBar", loop.endBar}}},
                      {"speed", document->playbackSpeed()},
                      {"speedValid", validSpeed},
-                     {"notes", notes}};
+                     {"speedPlayed", document->speedFactor()},
+                     {"notes", notes},
+                     {"playable", faults.empty()},
+                     {"contentFaults", faultsAsJson(faults)}};
         context.out << report.dump(2, ' ', false, Value::error_handler_t::replace) << "\n";
-        return CommandResult::kSuccess;
+        return result;
     }
 
     std::ostream& out = context.out;
-    out << *path << ": valid track document\n";
-    out << "  name:         " << track.trackName().value_or("(none)") << "\n";
-    out << "  author:       " << track.trackAuthor().value_or("(none)") << "\n";
-    out << "  genre:        " << styleGenre << "\n";
+    out << printable(*path) << ": valid track document\n";
+    out << "  name:         " << printable(track.trackName().value_or("(none)")) << "\n";
+    out << "  author:       " << printable(track.trackAuthor().value_or("(none)")) << "\n";
+    out << "  genre:        " << printable(styleGenre) << "\n";
     out << "  style:        " << style->number() << " (" << style->bpm() << " BPM, "
         << timeSignature << ")\n";
     out << "  blocks:       " << track.trackItems().size() << "\n";
@@ -137,22 +172,34 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     out << "  loop markers: bars " << loop.startBar << " to " << loop.endBar
         << (loop.fromDocument ? "" : " (not in the document: the player's default)") << "\n";
     out << "  speed:        " << shownNumber(document->playbackSpeed())
-        << (validSpeed ? "" : " (no valid speed)") << "\n";
+        << (validSpeed ? "" : " (no valid speed)");
+    if (validSpeed &&
+        document->speedFactor() != TrackDocument::singlePrecision(document->playbackSpeed()))
+        out << ", played at " << shownNumber(document->speedFactor());
+    out << "\n";
     if (notes.empty()) {
         out << "Nothing to repair.\n";
     } else {
         out << "Reading it repairs or ignores:\n";
-        for (const std::string& note : notes) out << "  - " << note << "\n";
+        for (const std::string& note : notes) out << "  - " << printable(note) << "\n";
     }
-    return CommandResult::kSuccess;
+    if (faults.empty()) {
+        out << "Every file its blocks need can be read.\n";
+    } else {
+        out << "It cannot be played: " << faults.size() << (faults.size() == 1 ? " file" : " files")
+            << " it needs cannot be read:\n";
+        for (const auto& fault : faults)
+            out << "  - " << printable(fault.path.string()) << ": " << fault.cause << "\n";
+    }
+    return result;
 }
 
 }  // namespace
 
 Command checkCommand() {
     return Command{"check", "check DOC.kvd [--json]",
-                   "validate a track document and show what it holds and what reading it "
-                   "repairs (--json: as one JSON object)",
+                   "validate a track document and the files it needs, and show what it holds "
+                   "and what reading it repairs (--json: always one JSON object)",
                    &run};
 }
 

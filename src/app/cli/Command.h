@@ -11,9 +11,12 @@ namespace korvane::cli {
 // How a command ended; the program turns it into its exit status.
 enum class CommandResult {
     kSuccess,   // 0
-    kFailure,   // 1: the work itself failed
-    kBadInput,  // 2: missing or unreadable input
+    kFailure,   // 1: the work itself failed (a content file, a full disk)
+    kBadInput,  // 2: missing, unreadable or unacceptable input
     kBadUsage,  // 2, after the usage text
+    // Stopped by SIGINT, SIGTERM or SIGHUP after removing what it started; the program then
+    // ends by that signal.
+    kInterrupted,
 };
 
 // What a command is given: the storage roots after the root options, and where to write.

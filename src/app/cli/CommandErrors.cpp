@@ -1,14 +1,15 @@
 #include "cli/CommandErrors.h"
 
-#include <algorithm>
+#include "cli/TerminalText.h"
 
 namespace korvane::cli {
 
 CommandResult complain(const CommandContext& context, std::string_view command,
                        const std::string& message, CommandResult result) {
-    std::string line = message;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    context.err << "korvane-cli" << (command.empty() ? "" : " ") << command << ": " << line << "\n";
+    // Paths and names in the message come from outside: no control character reaches the
+    // terminal, and the complaint stays one line.
+    context.err << "korvane-cli" << (command.empty() ? "" : " ") << command << ": "
+                << printable(message) << "\n";
     return result;
 }
 

@@ -20,6 +20,8 @@ std::optional<LoadedDocument> LoadedDocument::load(const CommandContext& context
     std::optional<TrackDocument> document = TrackDocument::read(path, &failure);
     if (!document) {
         if (failure.reason == DocumentReadFailure::Reason::kUnreadable) return fail(failure.detail);
+        if (failure.reason == DocumentReadFailure::Reason::kBeyondLimits)
+            return fail(path + " is not a track document Korvane can play: " + failure.detail);
         return fail(path + " is not a track document: " + failure.detail);
     }
     std::ostringstream warnings;  // catalogue faults are the catalogue command's to report
@@ -35,8 +37,11 @@ std::optional<LoadedDocument> LoadedDocument::load(const CommandContext& context
         return fail(path + ": style " + std::to_string(document->styleNumber()) +
                     " is not in the catalogue");
     }
+    if (auto refused = document->fitToStyle(loaded.style->beatCount())) {
+        return fail(path + " is not a track document Korvane can play: " + *refused);
+    }
     loaded.speedWasValid = TrackDocument::isValidSpeed(document->playbackSpeed());
-    loaded.speedFactor = loaded.speedWasValid ? document->speedFactor() : 1.0;
+    loaded.speedFactor = document->speedFactor();
     loaded.loopMarkers = document->loopMarkers();
     loaded.track = std::shared_ptr<VXTrack>(document->takeTrack());
     return loaded;

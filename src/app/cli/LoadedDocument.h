@@ -15,7 +15,7 @@ struct LoadedDocument {
     std::unique_ptr<GenreCatalogue> catalogue;
     std::shared_ptr<VXTrack> track;
     const VXStyle* style = nullptr;
-    double speedFactor = 1.0;  // the document's, as the player takes it; 1.0 when not valid
+    double speedFactor = 1.0;  // the document's, held to the tempo range; 1.0 when not valid
     bool speedWasValid = true;
     std::optional<TrackDocument::LoopMarkers> loopMarkers;
 

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "cli/CommandErrors.h"
+#include "cli/Interruption.h"
 #include "cli/LoadedDocument.h"
+#include "cli/TerminalText.h"
 #include "engine/KVAudioEngine.h"
 #include "model/NotificationNames.h"
 #include "platform/NotificationCenter.h"
@@ -109,7 +111,24 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         },
         &engine);
     const std::int64_t beatsPerBar = std::max<std::int64_t>(engine.beatsPerBar(), 1);
+    bool interrupted = false;
+    std::size_t faultsShown = 0;
     loop.every(0.05, [&] {
+        if (Interruption::happened()) {
+            interrupted = true;
+            loop.quit();
+            return;
+        }
+        // A file that cannot be read plays as silence on its channel; say which, once each.
+        if (engine.assets().contentFaultCount() > faultsShown) {
+            const auto faults = engine.assets().contentFaults();
+            for (; faultsShown < faults.size(); ++faultsShown) {
+                const auto& fault = faults[faultsShown];
+                std::fprintf(
+                    stderr, "\r\033[Kkorvane-cli play: cannot play %s: %s; playing on without it\n",
+                    printable(fault.path.string()).c_str(), fault.cause.c_str());
+            }
+        }
         while (const auto key = terminal.key()) {
             if (*key == 'q' || *key == 'Q') {
                 loop.quit();
@@ -141,7 +160,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                     << faults.xruns << " device xruns, " << faults.startFailures
                     << " start failures\n";
     }
-    return CommandResult::kSuccess;
+    return interrupted ? CommandResult::kInterrupted : CommandResult::kSuccess;
 }
 
 }  // namespace

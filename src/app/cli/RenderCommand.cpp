@@ -1,20 +1,26 @@
 #include "cli/RenderCommand.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/CommandErrors.h"
+#include "cli/Interruption.h"
 #include "cli/LoadedDocument.h"
+#include "cli/PartFiles.h"
 #include "engine/RenderSession.h"
+#include "engine/TrackContentCheck.h"
 #include "platform/UserSettings.h"
 #include "platform/audio/M4aFileWriter.h"
 
@@ -45,6 +51,19 @@ std::optional<double> number(const std::string& text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+// Flushes a finished file to disk, so the rename never makes a name point at lost data.
+std::optional<std::string> flushToDisk(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string(std::strerror(errno));
+    int status = 0;
+    while ((status = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    const int cause = errno;
+    ::close(fd);
+    if (status != 0) return std::string(std::strerror(cause));
+    return std::nullopt;
 }
 
 std::string lowerExtension(const fs::path& path) {
@@ -115,16 +134,48 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         return usage(context, "the output must end in .wav or .m4a");
 
     std::error_code error;
+    // Never over the document itself, not even with --force: it would be lost.
+    if (fs::equivalent(*document, options.output, error) ||
+        fs::absolute(*document, error).lexically_normal() ==
+            fs::absolute(options.output, error).lexically_normal()) {
+        return badInput(context, "the output " + options.output.string() +
+                                     " is the document itself; choose another file");
+    }
     if (fs::exists(options.output, error) && !options.force) {
         return badInput(context, options.output.string() + " already exists (--force replaces it)");
     }
+    if (fs::is_directory(options.output, error)) {
+        return badInput(context, options.output.string() + " is a folder");
+    }
+    // Everything is written beside the output under hidden part names and renamed into place
+    // once complete, so a failure or a signal never leaves a half file at the output and an
+    // existing output survives until the new one is whole.
+    const fs::path folder = options.output.parent_path();
+    partfiles::removeStale(folder);
+    const bool m4a = extension == ".m4a";
+    const fs::path wav = partfiles::pathFor(options.output, ".wav");
+    const fs::path encoded = partfiles::pathFor(options.output, ".m4a");
+    // Longest first, so a name is never replaced inside a longer one.
+    const auto partNames = [&] {
+        fs::path working = wav;
+        working += ".part.wav";
+        fs::path trimming = wav;
+        trimming += ".trimming.wav";
+        return std::vector<fs::path>{working, trimming, wav, encoded};
+    };
+    const auto removeParts = [&] {
+        std::error_code ignored;
+        for (const fs::path& part : partNames()) fs::remove(part, ignored);
+    };
     {
-        // Find out now, not after the rendering, whether the output can be written.
-        fs::path probe = options.output;
-        probe += ".rendering.wav";
-        const bool writable = std::ofstream(probe, std::ios::binary).good();
-        fs::remove(probe, error);
-        if (!writable) return badInput(context, "cannot write to " + options.output.string());
+        // Find out now, not after the rendering, whether the output's folder can be written.
+        const int fd = ::open(wav.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            return badInput(context, "cannot write to " + options.output.string() + ": " +
+                                         std::strerror(errno));
+        }
+        ::close(fd);
+        fs::remove(wav, error);
     }
 
     std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "render", *document);
@@ -133,8 +184,20 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         complain(context, "render", *document + " has no valid speed; rendering at 1.0",
                  CommandResult::kSuccess);
     }
+    // Every file the track needs, before anything is written: a block must never render as
+    // silence because its stem is missing.
+    const auto faults =
+        trackContentFaults(loaded->catalogue->layout(), *loaded->style, *loaded->track);
+    if (!faults.empty()) {
+        return complain(context, "render",
+                        "cannot read " + faults.front().path.string() + ": " +
+                            faults.front().cause +
+                            (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) +
+                                                     " more; korvane-cli check lists them)"
+                                               : ""),
+                        CommandResult::kFailure);
+    }
 
-    context.roots.createWritableFolders();
     RenderSession::Job job;
     job.track = loaded->track;
     job.style = loaded->style;
@@ -147,43 +210,62 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         job.countIn = stored >= 0 && stored <= 2 ? static_cast<int>(stored) : 0;
     }
     job.tempFolder = context.roots.temp;
-    // A WAV streams straight beside its destination; an m4a is encoded from a WAV in the
-    // temporary folder.
-    const bool m4a = extension == ".m4a";
-    fs::path wav = options.output;
-    if (m4a) wav = context.roots.temp / ("render-" + std::to_string(::getpid()) + ".wav");
-    if (!m4a) wav += ".rendering.wav";
     job.outputPath = wav;
 
     ProgressBar bar(context.err);
     RenderSession::Outcome outcome;
     {
         RenderSession session(loaded->catalogue->layout(), nullptr, job);
-        outcome = session.run([&bar](float share) { bar.show(share); });
+        outcome = session.run([&bar](float share) { bar.show(share); }, &Interruption::flag());
     }
     bar.end();
+    if (outcome.cancelled || Interruption::happened()) {
+        removeParts();
+        return CommandResult::kInterrupted;
+    }
     if (!outcome.rendered) {
-        fs::remove(wav, error);
+        removeParts();
+        if (!outcome.error.empty()) {
+            // The part files are ours; the person asked for the output.
+            std::string message = outcome.error;
+            for (const fs::path& part : partNames()) {
+                const std::string name = part.string();
+                for (std::size_t at; (at = message.find(name)) != std::string::npos;)
+                    message.replace(at, name.size(), options.output.string());
+            }
+            return complain(context, "render", message, CommandResult::kFailure);
+        }
         return complain(context, "render", "the rendering holds no sound; nothing written",
                         CommandResult::kFailure);
     }
+    fs::path finished = wav;
     if (m4a) {
         std::string why;
-        const bool converted = M4aFileWriter::convertWav(wav, options.output, &why);
-        fs::remove(wav, error);
+        const bool converted = M4aFileWriter::convertWav(wav, encoded, &why, &Interruption::flag());
+        if (Interruption::happened()) {
+            removeParts();
+            return CommandResult::kInterrupted;
+        }
         if (!converted) {
-            return complain(context, "render",
-                            "cannot write " + options.output.string() + ": " + why,
+            removeParts();
+            return complain(context, "render", "writing " + options.output.string() + ": " + why,
                             CommandResult::kFailure);
         }
-    } else {
-        fs::rename(wav, options.output, error);
-        if (error) {
-            fs::remove(wav, error);
-            return complain(context, "render", "cannot write " + options.output.string(),
-                            CommandResult::kFailure);
-        }
+        finished = encoded;
     }
+    if (auto why = flushToDisk(finished)) {
+        removeParts();
+        return complain(context, "render", "writing " + options.output.string() + ": " + *why,
+                        CommandResult::kFailure);
+    }
+    fs::rename(finished, options.output, error);
+    if (error) {
+        const std::string why = error.message();
+        removeParts();
+        return complain(context, "render", "cannot write " + options.output.string() + ": " + why,
+                        CommandResult::kFailure);
+    }
+    removeParts();
     context.out << options.output.string() << "\n";
     return CommandResult::kSuccess;
 }

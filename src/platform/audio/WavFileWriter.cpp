@@ -15,8 +15,14 @@ constexpr std::size_t kStreamBufferBytes = std::size_t{1} << 18;
 
 std::FILE* fileOf(void* stream) { return *static_cast<std::FILE**>(stream); }
 
+// The first failure of the stream whose file pointer is at `stream`, kept for the message.
+void noteFailure(void* stream) {
+    int& error = *reinterpret_cast<int*>(static_cast<char*>(stream) + sizeof(std::FILE*));
+    if (error == 0) error = errno != 0 ? errno : EIO;
+}
+
 // libsndfile's file operations over a buffered C stream; their user data is the address of the
-// stream pointer.
+// stream pointer, which the stream's first error follows.
 SF_VIRTUAL_IO bufferedFileOperations() {
     SF_VIRTUAL_IO io{};
     io.get_filelen = [](void* stream) -> sf_count_t {
@@ -37,8 +43,11 @@ SF_VIRTUAL_IO bufferedFileOperations() {
             std::fread(data, 1, static_cast<std::size_t>(count), fileOf(stream)));
     };
     io.write = [](const void* data, sf_count_t count, void* stream) -> sf_count_t {
-        return static_cast<sf_count_t>(
-            std::fwrite(data, 1, static_cast<std::size_t>(count), fileOf(stream)));
+        errno = 0;
+        const std::size_t written =
+            std::fwrite(data, 1, static_cast<std::size_t>(count), fileOf(stream));
+        if (written != static_cast<std::size_t>(count)) noteFailure(stream);
+        return static_cast<sf_count_t>(written);
     };
     io.tell = [](void* stream) -> sf_count_t { return ftello(fileOf(stream)); };
     return io;
@@ -97,6 +106,8 @@ std::optional<WavFileWriter> WavFileWriter::create(const std::filesystem::path& 
 bool WavFileWriter::write(const float* const* channels, int sourceChannelCount,
                           std::int64_t frames) {
     if (!m_file || sourceChannelCount <= 0 || frames < 0) return false;
+    // After a failure nothing more is written: the file is lost either way.
+    if (m_stream->error != 0) return false;
     for (std::int64_t done = 0; done < frames;) {
         const std::int64_t chunk = std::min(kChunkFrames, frames - done);
         for (int c = 0; c < m_channelCount; ++c) {
@@ -104,7 +115,10 @@ bool WavFileWriter::write(const float* const* channels, int sourceChannelCount,
             float* out = m_interleaved.data() + c;
             for (std::int64_t i = 0; i < chunk; ++i) out[i * m_channelCount] = source[i];
         }
-        if (sf_writef_float(m_file.get(), m_interleaved.data(), chunk) != chunk) return false;
+        if (sf_writef_float(m_file.get(), m_interleaved.data(), chunk) != chunk) {
+            if (m_stream->error == 0) m_stream->error = EIO;
+            return false;
+        }
         done += chunk;
         m_framesWritten += chunk;
     }
@@ -123,9 +137,20 @@ bool WavFileWriter::close() {
     if (!m_file || !m_stream) return false;
     const bool finished = sf_close(m_file.release()) == 0;
     // Buffered writes fail here, if anywhere.
+    errno = 0;
+    const bool flushed = std::fflush(m_stream->file) == 0;
+    if (!flushed && m_stream->error == 0) m_stream->error = errno != 0 ? errno : EIO;
     const bool written = std::ferror(m_stream->file) == 0;
+    if (!written && m_stream->error == 0) m_stream->error = EIO;
+    errno = 0;
     const bool closed = std::fclose(std::exchange(m_stream->file, nullptr)) == 0;
-    return finished && written && closed;
+    if (!closed && m_stream->error == 0) m_stream->error = errno != 0 ? errno : EIO;
+    return finished && flushed && written && closed && m_stream->error == 0;
+}
+
+std::string WavFileWriter::error() const {
+    if (!m_stream || m_stream->error == 0) return {};
+    return std::strerror(m_stream->error);
 }
 
 }  // namespace korvane

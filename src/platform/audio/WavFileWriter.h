@@ -38,8 +38,12 @@ class WavFileWriter {
     bool write(const float* const* channels, int sourceChannelCount, std::int64_t frames);
     // Appends the buffer's frame length. thread: any
     bool write(const AudioBuffer& audio);
-    // Finishes the header and closes the file; false when the final write failed. thread: any
+    // Finishes the header and closes the file; false when any write, the flush or the close
+    // failed (a full disk), after which the file must not be used. thread: any
     bool close();
+    // Why a write or the close failed ("No space left on device"); empty while none did.
+    // thread: any
+    std::string error() const;
 
     int sampleRate() const { return m_sampleRate; }                 // thread: any
     int channelCount() const { return m_channelCount; }             // thread: any
@@ -52,7 +56,8 @@ class WavFileWriter {
     // The file under libsndfile, with a buffer of our own; at a fixed address because
     // libsndfile keeps a pointer to it while the writer itself may move.
     struct Stream {
-        std::FILE* file = nullptr;
+        std::FILE* file = nullptr;  // first: libsndfile's callbacks are given its address
+        int error = 0;              // errno of the first failed write, right after `file`
         std::vector<char> buffer;
         ~Stream();
     };

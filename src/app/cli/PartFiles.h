@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace korvane::cli {
+
+// Files a command writes before they are complete: hidden, beside their destination, named
+// after it and after the process (".OUT.wav.korvane-PID.part.wav"), so they never pass for a
+// result, two runs never share one, and those a killed run left behind can be found and removed.
+namespace partfiles {
+
+// The part file for `destination` with `suffix` (".wav", ".m4a") appended. thread: any
+std::filesystem::path pathFor(const std::filesystem::path& destination, const std::string& suffix);
+
+// Removes the part files in `folder` (top level only) whose process is no longer running.
+// Errors are ignored: a file that cannot be removed is tried again next time. thread: any
+void removeStale(const std::filesystem::path& folder);
+
+}  // namespace partfiles
+}  // namespace korvane::cli

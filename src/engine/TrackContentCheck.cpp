@@ -1,0 +1,84 @@
+#include "engine/TrackContentCheck.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "model/ContentLayout.h"
+#include "model/VXBlockTypeMapper.h"
+#include "model/VXGenre.h"
+#include "model/VXStyle.h"
+#include "model/VXTrack.h"
+#include "model/VXTrackItem.h"
+#include "platform/audio/AudioFileReader.h"
+#include "platform/audio/DecodedFileCache.h"
+
+namespace korvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Why a file cannot serve: unreadable, or (for a stem) shorter than one standard block.
+std::optional<std::string> faultOf(const fs::path& path, std::int64_t leastFrames) {
+    if (auto cause = EngineAssets::unreadableCause(path)) return cause;
+    if (leastFrames <= 0) return std::nullopt;
+    const std::optional<AudioFileReader> reader = AudioFileReader::open(path);
+    if (reader && reader->length() < leastFrames) {
+        return "cut short: " + std::to_string(reader->length()) + " frames, less than one block (" +
+               std::to_string(leastFrames) + ")";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<EngineAssets::ContentFault> trackContentFaults(const ContentLayout& layout,
+                                                           const VXStyle& style,
+                                                           const VXTrack& track) {
+    std::vector<EngineAssets::ContentFault> faults;
+    std::set<fs::path> seen;
+    const auto check = [&](const fs::path& path, std::int64_t leastFrames) {
+        if (!seen.insert(path).second) return;
+        if (auto cause = faultOf(path, leastFrames))
+            faults.push_back(EngineAssets::ContentFault{path, *cause});
+    };
+
+    // The silence file sets the length of a beat; without it nothing can be measured.
+    const fs::path silence = layout.silencePath(style);
+    check(silence, 0);
+    std::int64_t blockFrames = 0;
+    if (faults.empty()) {
+        if (const std::optional<AudioFileReader> reader = AudioFileReader::open(silence)) {
+            const std::int64_t beats = style.beatCount();
+            blockFrames = beats > 0 ? reader->length() / beats * beats : 0;
+        }
+    }
+    check(layout.countInPath(style.number()), 0);
+    const VXGenre& genre = style.genre();
+    for (const std::int64_t id : genre.cymbalIds()) check(layout.cymbalPath(id, style), 0);
+
+    // The paths exactly as the engine picks them.
+    DecodedFileCache unused(0);
+    EngineAssets assets(layout, unused);
+    assets.setCurrentGenre(&genre);
+    assets.setCurrentStyle(&style);
+    const std::size_t channels = genre.channelDescriptors().size();
+    const auto metronome = assets.metronomeIndex();
+    for (const auto& item : track.trackItems()) {
+        if (item->blockType() == kBlockTypeSpacer || item->beatCount() == 0) continue;
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            const auto path = assets.assetPathForChannel(channel, *item);
+            if (!path) continue;
+            const bool isMetronome = static_cast<std::int64_t>(channel) == metronome;
+            // A beat of slack: encoders may round a stem a few frames short.
+            const std::int64_t least =
+                blockFrames - blockFrames / std::max<std::int64_t>(style.beatCount(), 1);
+            check(*path, isMetronome ? 0 : least);
+        }
+    }
+    return faults;
+}
+
+}  // namespace korvane
