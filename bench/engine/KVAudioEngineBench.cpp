@@ -5,6 +5,9 @@
 // Figures only; nothing here fails on time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "BenchContent.h"
 #include "engine/KVAudioEngine.h"
@@ -96,6 +99,45 @@ void BM_PlayOneSecond(benchmark::State& state) {
     state.counters["speed"] = static_cast<double>(state.range(0)) / 100.0;
 }
 BENCHMARK(BM_PlayOneSecond)->Arg(100)->Arg(125)->Unit(benchmark::kMillisecond);
+
+// The longest render-time step while the block after the first, a fill, is read from cold files
+// on the real-time (null) back end: the steps keep time while the reader decodes.
+void BM_WorstStepWhileAFillIsReadCold(benchmark::State& state) {
+    BenchContent& c = benchContent();
+    double worst = 0.0;
+    for (auto _ : state) {
+        VirtualTimeRunLoop loop;
+        NotificationCenter notifications;
+        notifications.setMainRunLoop(&loop);
+        DecodedFileCache files;
+        auto track = std::make_shared<VXTrack>();
+        track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, 8));
+        track->addTrackItem(std::make_shared<VXTrackItem>(1, 0, 1, 8));  // the fill
+        KVAudioEngine engine(KVAudioEngine::Collaborators{
+            .mainLoop = loop,
+            .layout = c.catalogue.layout(),
+            .notifications = notifications,
+            .files = &files,
+            .backend = AudioBackendFactory::Kind::Null,
+        });
+        engine.setCurrentStyle(&c.style);
+        engine.setCurrentTrack(track);
+        while (!engine.readerIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        files.clear();  // cold, after the warming that choosing the style started
+        engine.play();
+        loop.advance(0.15);
+        // The fill is asked for as the first block starts; wait for its read and a few steps.
+        for (int i = 0; i < 100 && (engine.beatIndex() <= 0.0 || !engine.readerIdle()); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            loop.advance(0.01);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        worst = std::max(worst, engine.longestRenderStepSeconds());
+        engine.stop(true, false);
+    }
+    state.counters["worst_step_ms"] = worst * 1000.0;
+}
+BENCHMARK(BM_WorstStepWhileAFillIsReadCold)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvane

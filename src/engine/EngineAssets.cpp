@@ -226,7 +226,8 @@ std::vector<fs::path> EngineAssets::styleFiles() const {
     paths.push_back(m_layout.metronomeTwoBarPath(style.number()));
     paths.push_back(m_layout.metronomeEndingPath(style.number()));
     paths.push_back(m_layout.metronomeOneBeatPath(style.number()));
-    for (const auto id : current.genre->cymbalIds()) paths.push_back(m_layout.cymbalPath(id, style));
+    for (const auto id : current.genre->cymbalIds())
+        paths.push_back(m_layout.cymbalPath(id, style));
     return paths;
 }
 

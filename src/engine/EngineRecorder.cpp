@@ -135,6 +135,13 @@ bool isLoud(const AudioBuffer& buffer, std::int64_t frame) {
            SilenceTrimmer::kThreshold;
 }
 
+// Still worth keeping once the recording has begun: a decay down to -60 dBFS.
+bool isAudible(const AudioBuffer& buffer, std::int64_t frame) {
+    const double right = buffer.channelCount() > 1 ? buffer.channel(1)[frame] : 0.0;
+    return std::max(std::fabs(static_cast<double>(buffer.channel(0)[frame])), std::fabs(right)) >=
+           SilenceTrimmer::kEndThreshold;
+}
+
 }  // namespace
 
 void EngineRecorder::noteWriteFailure() {
@@ -165,9 +172,13 @@ void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
     // frames before the first, and hold back those after the latest until more loud ones come.
     // Music is loud nearly everywhere: look from each end for the loud frame nearest it.
     const std::int64_t frames = buffer.frameLength();
+    std::int64_t first = 0;
+    if (!m_heardLoud) {
+        while (first < frames && !isLoud(buffer, first)) ++first;
+        if (first == frames) return;
+    }
     std::int64_t last = frames - 1;
-    while (last >= 0 && !isLoud(buffer, last)) --last;
-    if (!m_heardLoud && last < 0) return;
+    while (last >= first && !isAudible(buffer, last)) --last;
     const int channelCount = std::min(buffer.channelCount(), 2);
     const auto write = [&](std::int64_t from, std::int64_t count) {
         if (count <= 0) return;
@@ -178,9 +189,9 @@ void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
     std::int64_t from = 0;
     if (!m_heardLoud) {
         m_heardLoud = true;
-        while (!isLoud(buffer, from)) ++from;
+        from = first;
     }
-    if (last >= 0) {
+    if (last >= from) {
         flushHeldQuiet();
         write(from, last + 1 - from);
         from = last + 1;

@@ -576,9 +576,8 @@ void KVAudioEngine::checkBeatIndexForCurrentBlock(KVScheduledAudioBlock& block) 
     const double heard =
         std::max(static_cast<double>(m_framesConsumedOnCurrentBlock) - latencyFrames, 0.0);
     // In double precision: a saturated frame start cannot overflow the sum.
-    m_beatIndex = fpb > 0 ? (heard + static_cast<double>(block.frameStart)) /
-                                static_cast<double>(fpb)
-                          : 0.0;
+    m_beatIndex =
+        fpb > 0 ? (heard + static_cast<double>(block.frameStart)) / static_cast<double>(fpb) : 0.0;
 }
 
 KVAudioEngine::PlaybackFaults KVAudioEngine::playbackFaults() const {

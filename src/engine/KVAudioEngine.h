@@ -59,7 +59,8 @@ class KVAudioEngine final : public MetronomeState {
     // Posted on the main queue (object: the engine) when `playbackFaults` grew: audio was
     // starved, the device under- or overran, or the graph failed to start. The app shows a
     // notice; the counts tell what happened.
-    static constexpr const char* kPlaybackFaultNotification = "KVAudioEngine_PlaybackFaultNotification";
+    static constexpr const char* kPlaybackFaultNotification =
+        "KVAudioEngine_PlaybackFaultNotification";
 
     // What went wrong in live playback since the engine was made.
     struct PlaybackFaults {
@@ -340,7 +341,7 @@ class KVAudioEngine final : public MetronomeState {
     std::int64_t m_nextPlayerFrame = 0;
     std::uint64_t m_blockSerial = 0;      // of the newest block queued
     std::uint64_t m_lastEndedSerial = 0;  // of the newest block played out
-    std::int64_t m_playedFrames = 0;  // player time at the latest step
+    std::int64_t m_playedFrames = 0;      // player time at the latest step
     bool m_nextBlockHasCymbal = false;
     std::shared_ptr<VXTrackItem> m_pendingTrackItem;
     std::int64_t m_loopStartBarNumber = 0;

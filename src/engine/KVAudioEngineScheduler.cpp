@@ -297,8 +297,10 @@ bool KVAudioEngine::scheduleAudioBlock(std::optional<KVScheduledAudioBlock> data
     return commitBlock(*plan, sessionId);
 }
 
-std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planBlockLocked(
-    KVScheduledAudioBlock data, bool interrupt, const std::string& sessionId, bool isPreview) {
+std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planBlockLocked(KVScheduledAudioBlock data,
+                                                                       bool interrupt,
+                                                                       const std::string& sessionId,
+                                                                       bool isPreview) {
     BlockPlan plan;
     plan.interrupt = interrupt;
     plan.isPreview = isPreview;
@@ -412,8 +414,8 @@ bool KVAudioEngine::commitBlock(BlockPlan& plan, const std::string& sessionId) {
             first = false;
         };
         for (auto& piece : channel.leadingSilences) add(std::move(piece), {});
-        add(channel.buffer, n == 0 ? blockEndedFor(sessionId, block.serial)
-                                   : PlayerNode::Completion{});
+        add(channel.buffer,
+            n == 0 ? blockEndedFor(sessionId, block.serial) : PlayerNode::Completion{});
     }
     if (plan.support) {
         parts.push_back(ScheduledBuffer{.player = kSupportPlayer,
@@ -523,13 +525,13 @@ void KVAudioEngine::scheduleCountIn(
                     (*self)->m_isCounting = false;
                 };
             }
-            parts.push_back(ScheduledBuffer{.player = kSupportPlayer,
-                                            .buffer = countIn,
-                                            .playerSampleTime = at,
-                                            .interrupt = interrupting && first,
-                                            .level = first ? std::optional(kCountInLevel)
-                                                           : std::nullopt,
-                                            .completion = std::move(ended)});
+            parts.push_back(
+                ScheduledBuffer{.player = kSupportPlayer,
+                                .buffer = countIn,
+                                .playerSampleTime = at,
+                                .interrupt = interrupting && first,
+                                .level = first ? std::optional(kCountInLevel) : std::nullopt,
+                                .completion = std::move(ended)});
         }
         m_graph->scheduleTogether(std::move(parts));
         m_nextPlayerFrame = Saturating::add(start, multiplySaturating(bars, barFrames));

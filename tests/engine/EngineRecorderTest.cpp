@@ -93,8 +93,11 @@ TEST_F(EngineRecorderTest, RecordingAWholeTrackKeepsItsBlocksWithoutTheSilenceAr
             start = loud->start + shift;
     }
     EXPECT_LE(std::abs(start - loud->start), 1);
-    for (std::int64_t i = 0; i < finished->frameLength(); ++i) {
-        ASSERT_NEAR(finished->channel(0)[i], rig.at(start + i), 1.0 / 32768) << "frame " << i;
+    const std::int64_t frames = finished->frameLength();
+    for (std::int64_t i = 0; i < frames; ++i) {
+        // Ending with the short fade.
+        const float expected = rig.at(start + i) * SilenceTrimmer::endFadeGain(i, frames);
+        ASSERT_NEAR(finished->channel(0)[i], expected, 1.0 / 32768) << "frame " << i;
     }
 }
 

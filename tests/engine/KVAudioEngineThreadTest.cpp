@@ -149,7 +149,7 @@ TEST(EngineThreadTest, ColdFilesAndAStalledMainThreadLeaveNoBlockLate) {
     engine.setLoopStartBarNumber(-1);
     engine.setLoopEndBarNumber(-1);
     engine.play();
-    rig.loop.advance(0.15);  // the delayed start
+    rig.loop.advance(0.15);              // the delayed start
     std::this_thread::sleep_for(300ms);  // the main thread stalls
     playFor(rig, 1500ms);
     EXPECT_GE(engine.beatIndex(), 8.0) << "still in the first block";

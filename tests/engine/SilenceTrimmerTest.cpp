@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -47,12 +49,12 @@ std::vector<ScanCase> scanCases() {
          [](std::int64_t i) -> std::pair<float, float> {
              if (i < 300) return {0.0f, 0.0f};
              if (i < 800) return {kLoud, -kLoud};
-             // A fade to nothing by frame 900: the pair sums to 0.02 or more until frame 859.
+             // A fade to nothing by frame 900: a channel reaches -60 dBFS until frame 895.
              const float level =
                  static_cast<float>(std::max<std::int64_t>(900 - i, 0) * 8) / 32768.0f;
              return {level, -level};
          },
-         SilenceTrimmer::Range{300, 560}},
+         SilenceTrimmer::Range{300, 596}},
         {"loudFromFirstToLast", 777,
          [](std::int64_t) {
              return std::pair{kLoud, kLoud};
@@ -73,7 +75,8 @@ std::vector<ScanCase> scanCases() {
              return i == 123 || i == 321 ? std::pair{-kJustBelowLeft, kJustAboveRight}
                                          : std::pair{kJustBelowLeft, 0.0f};
          },
-         SilenceTrimmer::Range{123, 199}},
+         // The quiet frames around them are still audible: kept to the end.
+         SilenceTrimmer::Range{123, 377}},
         {"loudPartAcrossFilePieces", 3 * SilenceTrimmer::kPieceFrames + 5,
          [](std::int64_t i) {
              const bool loud =
@@ -82,6 +85,13 @@ std::vector<ScanCase> scanCases() {
          },
          SilenceTrimmer::Range{SilenceTrimmer::kPieceFrames - 3,
                                SilenceTrimmer::kPieceFrames + 12}},
+        {"quietTailBelowMinusSixtyDecibels", 600,
+         [](std::int64_t i) -> std::pair<float, float> {
+             if (i < 200) return {kLoud, kLoud};
+             if (i < 400) return {33.0f / 32768.0f, 0.0f};  // just at -60 dBFS
+             return {32.0f / 32768.0f, -32.0f / 32768.0f};  // just under
+         },
+         SilenceTrimmer::Range{0, 400}},
         {"oneLoudFrameAtTheVeryEnd", 400,
          [](std::int64_t i) {
              return i == 399 ? std::pair{0.0f, -kLoud} : std::pair{0.0f, 0.0f};
@@ -129,15 +139,47 @@ TEST_P(SilenceTrimmerScan, ClipsTheWorkingFileIntoTheFinishedOne) {
     ASSERT_TRUE(clipped);
     ASSERT_EQ(clipped->frameLength(), c.expected->frames);
     EXPECT_EQ(clipped->channelCount(), 2);
-    for (std::int64_t i = 0; i < clipped->frameLength(); ++i) {
+    const std::int64_t frames = clipped->frameLength();
+    for (std::int64_t i = 0; i < frames; ++i) {
+        // Ends with a linear fade over its last 10 ms.
+        const std::int64_t fade = std::min(SilenceTrimmer::kEndFadeFrames, frames);
+        const float gain = frames - i > fade
+                               ? 1.0f
+                               : static_cast<float>(frames - i) / static_cast<float>(fade + 1);
         const auto [left, right] = c.shape(c.expected->start + i);
-        ASSERT_NEAR(clipped->channel(0)[i], left, 1.0 / 32768) << "frame " << i;
-        ASSERT_NEAR(clipped->channel(1)[i], right, 1.0 / 32768) << "frame " << i;
+        ASSERT_NEAR(clipped->channel(0)[i], left * gain, 1.0 / 32768) << "frame " << i;
+        ASSERT_NEAR(clipped->channel(1)[i], right * gain, 1.0 / 32768) << "frame " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SilenceTrimmerScan, ::testing::ValuesIn(scanCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SilenceTrimmerFile, ARingingCymbalDecaysInFullAndTheLastTenMillisecondsAreQuiet) {
+    // A crash at -10 dBFS decaying by 40 dB a second, cut by silence 2 s in.
+    ScratchFolder scratch;
+    const fs::path working = scratch / "Crash-TEMP.wav";
+    const fs::path finished = scratch / "Crash.wav";
+    const AudioBuffer audio = makeAudio(44100 * 3, [](std::int64_t i) -> std::pair<float, float> {
+        if (i >= 44100 * 2) return {0.0f, 0.0f};
+        const double decibels = -10.0 - 40.0 * static_cast<double>(i) / 44100.0;
+        const float level = static_cast<float>(std::pow(10.0, decibels / 20.0));
+        return {(i % 2 == 0 ? level : -level), level};
+    });
+    {
+        auto writer = WavFileWriter::create(working);
+        ASSERT_TRUE(writer && writer->write(audio) && writer->close());
+    }
+    ASSERT_TRUE(SilenceTrimmer::clipFile(working, finished));
+    auto clipped = WavFileReader::readAll(finished);
+    ASSERT_TRUE(clipped);
+    // Kept down to -60 dBFS (1.25 s in), not cut at the old 0.02 (about 0.35 s in).
+    EXPECT_NEAR(static_cast<double>(clipped->frameLength()), 1.25 * 44100, 441);
+    const float limit = std::pow(10.0f, -50.0f / 20.0f);
+    for (std::int64_t i = clipped->frameLength() - 441; i < clipped->frameLength(); ++i) {
+        for (int c = 0; c < 2; ++c) ASSERT_LE(std::fabs(clipped->channel(c)[i]), limit) << i;
+    }
+}
 
 TEST(SilenceTrimmerFile, MissingOrEmptyWorkingFileChangesNothing) {
     ScratchFolder scratch;

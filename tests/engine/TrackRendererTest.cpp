@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ostream>
 #include <thread>
 
 #include "EngineTestRig.h"
@@ -55,7 +56,8 @@ std::vector<FrameCase> frameCases() {
          0,
          1.25,
          static_cast<std::int64_t>(24 * kBeat / 1.25),
-         24 * kBeat / 100},
+         // The stretcher smears the last fade-out, which now rings out to -60 dBFS.
+         24 * kBeat / 50},
     };
 }
 
@@ -71,6 +73,8 @@ RenderSession::Job jobFor(const EngineContent& content,
     job.tempFolder = content.roots.temp;
     return job;
 }
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class RenderSessionFrames : public ::testing::TestWithParam<FrameCase> {};
 
@@ -99,6 +103,31 @@ TEST_P(RenderSessionFrames, RenderedFileHoldsTheTrackOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderSessionFrames, ::testing::ValuesIn(frameCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenderSession, AnEndingRingsOutAndFadesInsteadOfEndingOnACut) {
+    EngineContent content;
+    // Key 4 plays the ending stem; its last frames fade out through the block fade.
+    RenderSession::Job job = jobFor(content, {{8, 0}, {8, 4}});
+    job.outputPath = content.roots.temp / "Ending.wav";
+    RenderSession session(content.catalogue->layout(), nullptr, job);
+    ASSERT_TRUE(session.run().rendered);
+    auto file = WavFileReader::readAll(job.outputPath);
+    ASSERT_TRUE(file);
+    // The whole of both blocks down to the last audible frame of the block's fade-out, which
+    // the end fade takes the rest of the way.
+    const std::int64_t frames = file->frameLength();
+    EXPECT_GE(frames, 16 * kBeat - kBlockFadeFrames / 4);
+    const float limit = std::pow(10.0f, -50.0f / 20.0f);
+    for (int c = 0; c < file->channelCount(); ++c) {
+        for (std::int64_t i = frames - 10; i < frames; ++i) {
+            ASSERT_LE(std::fabs(file->channel(c)[i]), limit) << "frame " << i;
+        }
+        for (std::int64_t i = frames - 256; i < frames; ++i) {
+            ASSERT_LE(std::fabs(file->channel(c)[i]), std::fabs(file->channel(c)[i - 1]) + 1e-4f)
+                << "the end does not fade at frame " << i;
+        }
+    }
+}
 
 TEST(RenderSession, StreamsToAGivenOutputFile) {
     EngineContent content;

@@ -57,7 +57,8 @@ TEST_P(PlayerLateTest, ALateBufferIsEnteredAtItsOffsetAndCountedAsStarved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrivals, PlayerLateTest,
-                         testing::Values(LateCase{"Early", 64, 1000}, LateCase{"OnTime", 1024, 1024},
+                         testing::Values(LateCase{"Early", 64, 1000},
+                                         LateCase{"OnTime", 1024, 1024},
                                          LateCase{"Late", 1600, 1000},
                                          LateCase{"AfterItsEnd", 5120, 1000}),
                          [](const auto& info) { return info.param.name; });

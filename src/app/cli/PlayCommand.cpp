@@ -156,9 +156,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     std::fprintf(stderr, "\n");
     if (const KVAudioEngine::PlaybackFaults faults = engine.playbackFaults(); faults.any()) {
         context.err << "korvane-cli play: playback faults: " << faults.starvedFrames
-                    << " frames starved (" << faults.lateBlocks << " late blocks), "
-                    << faults.xruns << " device xruns, " << faults.startFailures
-                    << " start failures\n";
+                    << " frames starved (" << faults.lateBlocks << " late blocks), " << faults.xruns
+                    << " device xruns, " << faults.startFailures << " start failures\n";
     }
     return interrupted ? CommandResult::kInterrupted : CommandResult::kSuccess;
 }

@@ -1,7 +1,6 @@
 #include "platform/audio/graph/PortAudioBackend.h"
 
 #include <portaudio.h>
-
 #include <pthread.h>
 #include <sched.h>
 
