@@ -132,7 +132,8 @@ TEST_F(RenderSafetyTest, UnreadableContentFailsNamingTheFile) {
              {"truncated",
               [](const fs::path&s, const std::string&o) {
                   // Cut on a whole frame, as a copy that stopped short would be.
-                  std::ofstream(s, std::ios::binary) << o.substr(0, (o.size() / 3) & ~std::size_t{3});
+                  std::ofstream(s, std::ios::binary)
+                      << o.substr(0, (o.size() / 3) & ~std::size_t{3});
               },
               "cut short"},
              {"folder",
