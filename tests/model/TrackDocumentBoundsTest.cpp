@@ -71,14 +71,14 @@ TEST(TrackDocumentBounds, BlocksAndLevelsAreRepairedWithANote) {
     EXPECT_EQ(first.blockMixerState()->levelForChannel(0), 1.0);
     EXPECT_EQ(first.blockMixerState()->levelForChannel(1), 0.0);
     EXPECT_EQ(track.mixerState().levelForChannel(0), 1.0);
-    EXPECT_EQ(track.trackItems()[1]->beatCount(), trackbounds::kLongestBlockBeats);
-    EXPECT_EQ(track.trackItems()[2]->beatCount(),
-              trackbounds::kLongestBlockBeats * trackbounds::kMaxSpacerBlocks);
+    EXPECT_EQ(track.trackItems()[1]->beatCount(), trackbounds::kMaxBlockBeats);
+    EXPECT_EQ(track.trackItems()[2]->beatCount(), trackbounds::kMaxBlockBeats);
     for (const char* note :
          {"block 1: Key 12 is unknown: read as 0", "block 1: KeyVariation -1 is unknown",
           "block 1: BlockType 6 is unknown", "Level 1.5 is outside 0 to 1: read as 1.0",
           "block 2: 0 beats take no time: left out", "block 3: 2147483648 beats is longer",
-          "block 4: 99999 beats is longer than a spacer", "TrackMixer channel 1: Level 7"}) {
+          "block 4: 99999 beats is longer than a block can be: read as 896",
+          "TrackMixer channel 1: Level 7"}) {
         EXPECT_TRUE(hasNote(*document, note)) << note;
     }
 
@@ -87,7 +87,7 @@ TEST(TrackDocumentBounds, BlocksAndLevelsAreRepairedWithANote) {
     EXPECT_FALSE(document->fitToStyle(6));
     EXPECT_EQ(track.trackItems()[1]->beatCount(), 6u);
     EXPECT_EQ(track.trackItems()[2]->beatCount(), 6u * trackbounds::kMaxSpacerBlocks);
-    EXPECT_TRUE(hasNote(*document, "block 3: 14 beats, but the style's stems hold 6"));
+    EXPECT_TRUE(hasNote(*document, "block 3: 896 beats, but the style's stems hold 6"));
     EXPECT_EQ(track.trackState(), VXTrack::kTrackStateSaved);
 }
 
