@@ -18,7 +18,7 @@ class VXTrack;
 namespace trackbounds {
 
 // Bytes a document may have; checked before it is parsed.
-inline constexpr std::size_t kMaxDocumentBytes = std::size_t{8} << 20;  // 8 MiB
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{16} << 20;  // 16 MiB
 // Nesting of JSON arrays and objects; a document needs 4.
 inline constexpr int kMaxNesting = 32;
 inline constexpr std::size_t kMaxBlocks = 10000;

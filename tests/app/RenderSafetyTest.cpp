@@ -210,7 +210,7 @@ TEST_F(RenderSafetyTest, AbsurdDocumentValuesAreRepairedOrRefused) {
              {"tooManyBlocks", document(manyBlocks), 2, "10001 blocks", 0},
              {"tooManyBeats", document(longSpacers), 2, "beats, more than the 100000", 0},
              {"tooDeep", std::string(100, '[') + std::string(100, ']'), 2, "nested more than", 0},
-             {"tooLarge", document(normal) + std::string(9 << 20, ' '), 2, "bytes, more than", 0},
+             {"tooLarge", document(normal) + std::string(17 << 20, ' '), 2, "bytes, more than", 0},
          }) {
         const fs::path path = content.scratch.write("absurd.kvd", c.text);
         const CliOutcome check = cli({"check", path.string()});
