@@ -184,8 +184,8 @@ std::optional<TrackDocument> TrackDocument::fromValue(const Value& object,
     if (hasMember(object, "LoopMarkerStart") && hasMember(object, "LoopMarkerEnd")) {
         const LoopMarkers markers{values::integer(object, "LoopMarkerStart"),
                                   values::integer(object, "LoopMarkerEnd")};
-        if (markers.startBar < 0 || markers.endBar < 0 ||
-            (markers.endBar != 0 && markers.startBar > markers.endBar)) {
+        // −1 is the player's own "from the first block" and 0 at the end its "last bar".
+        if (markers.endBar > 0 && markers.startBar > markers.endBar) {
             document.m_notes.push_back("loop markers from bar " + std::to_string(markers.startBar) +
                                        " to bar " + std::to_string(markers.endBar) +
                                        " make no loop: the player's default loop applies");

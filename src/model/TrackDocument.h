@@ -85,7 +85,7 @@ class TrackDocument {
     // GenreCatalogue::styleByNumber; no style has a number outside the catalogue.
     std::int64_t styleNumber() const { return m_styleNumber; }
     // "LoopMarkerStart" and "LoopMarkerEnd", only when the document has both and they make a
-    // loop (neither negative, the start not after an end other than 0).
+    // loop (the start not after an end other than 0).
     const std::optional<LoopMarkers>& loopMarkers() const { return m_loopMarkers; }
     // "PlaybackSpeed" as written (0.0 when missing, which is no valid speed).
     double playbackSpeed() const { return m_playbackSpeed; }

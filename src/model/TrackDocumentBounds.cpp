@@ -92,14 +92,11 @@ Value repaired(const Value& document, std::vector<std::string>& notes,
             notes.push_back(where + ": " + std::to_string(beats) + " beats take no time: left out");
             continue;
         }
-        const bool spacer = values::integer(item, "BlockType") == kBlockTypeSpacer;
-        const std::int64_t longest =
-            spacer ? std::int64_t{kLongestBlockBeats} * kMaxSpacerBlocks : kLongestBlockBeats;
-        if (beats > longest) {
-            item["BeatCount"] = longest;
-            notes.push_back(where + ": " + std::to_string(beats) + " beats is longer than " +
-                            (spacer ? "a spacer" : "a block") + " can be: read as " +
-                            std::to_string(longest));
+        if (beats > std::int64_t{kMaxBlockBeats}) {
+            item["BeatCount"] = kMaxBlockBeats;
+            notes.push_back(where + ": " + std::to_string(beats) +
+                            " beats is longer than a block can be: read as " +
+                            std::to_string(kMaxBlockBeats));
         }
         if (auto mix = item.find("BlockMixerState"); mix != item.end())
             holdLevels(*mix, where + " BlockMixerState", notes);

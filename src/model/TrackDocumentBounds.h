@@ -18,17 +18,19 @@ class VXTrack;
 namespace trackbounds {
 
 // Bytes a document may have; checked before it is parsed.
-inline constexpr std::size_t kMaxDocumentBytes = std::size_t{8} << 20;  // 8 MiB
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{16} << 20;  // 16 MiB
 // Nesting of JSON arrays and objects; a document needs 4.
 inline constexpr int kMaxNesting = 32;
 inline constexpr std::size_t kMaxBlocks = 10000;
 // Beats of the whole track after the repairs (about 14 hours at 120 BPM).
 inline constexpr std::uint64_t kMaxTotalBeats = 100000;
-// A played block is at most one standard block of its style (its stems hold one); the longest
-// standard block of any time signature has 14 beats.
+// The longest standard block of any time signature (7/4) has 14 beats; a style's stems hold one.
 inline constexpr std::uint32_t kLongestBlockBeats = 14;
 // A spacer is queued as block-length silences: at most this many standard blocks of them.
 inline constexpr std::uint32_t kMaxSpacerBlocks = 64;
+// Any block, whatever the style: a block kept from another style (a style switch keeps block
+// lengths) stays playable, an absurd one is shortened.
+inline constexpr std::uint32_t kMaxBlockBeats = kLongestBlockBeats * kMaxSpacerBlocks;
 // The tempo control's range, as a share of the style's tempo.
 inline constexpr double kMinSpeed = 0.5;
 inline constexpr double kMaxSpeed = 1.5;
@@ -44,15 +46,17 @@ std::optional<std::string> refusal(const Value& document);
 // A copy of the document object with its blocks and mixes held to their ranges, numbering
 // blocks and channels from 1 as the notes do, and one note per repair: an unknown block type,
 // key or variation becomes 0, a level goes into 0..1 (one that is no number becomes 0.5), a
-// 0-beat block is left out (it would take no time), a block longer than the longest standard
-// block (a spacer: `kMaxSpacerBlocks` of them) is shortened. thread: any
+// 0-beat block is left out (it would take no time), a block longer than `kMaxBlockBeats` is
+// shortened. thread: any
 // `numbers` receives the document's number of each block kept, for later notes.
 Value repaired(const Value& document, std::vector<std::string>& notes,
                std::vector<std::size_t>& numbers);
 
 // Shortens the blocks of a read track to what a style with `beatsPerBlock` beats per block
-// can play, noting each; the track stays saved and posts nothing. Gives a refusal when the
-// track has more beats than the cap. thread: main
+// can play (its stems hold one block; a spacer `kMaxSpacerBlocks` of them), noting each; the
+// track stays saved and posts nothing. Gives a refusal when the track has more beats than the
+// cap. For rendering and checking a document as it stands; the application keeps what the user
+// arranged. thread: main
 // `numbers` are the blocks' numbers in the document (their positions from 1 when shorter).
 std::optional<std::string> fitToStyle(VXTrack& track, std::uint32_t beatsPerBlock,
                                       std::vector<std::string>& notes,

@@ -164,10 +164,7 @@ class Notes {
     }
 
     void block(const Value& item, const std::string& where) {
-        if (!item.is_object()) {
-            add(where, "not an object: read as a normal block of 0 beats");
-            return;
-        }
+        if (!item.is_object()) return;  // left out, as the repairs note
         integer(item, "Key", IntegerRange::kInt32, where, "no Key: reads as 0");
         integer(item, "KeyVariation", IntegerRange::kInt32, where, "no KeyVariation: reads as 0");
         integer(item, "BlockType", IntegerRange::kInt32, where, "no BlockType: reads as 0");

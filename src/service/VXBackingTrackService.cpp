@@ -195,14 +195,8 @@ bool VXBackingTrackService::loadCurrentTrackFromPath(
         return false;
     }
     // The style first, so bars are counted in the document's own style.
-    const VXStyle* found = styleByNumber(document->styleNumber());
-    const VXStyle* style = found != nullptr ? found : m_engine.currentStyle();
-    // Blocks beyond what the style can play are shortened; a track beyond the caps is refused.
-    if (auto refused = document->fitToStyle(style != nullptr ? style->beatCount() : 0)) {
-        *m_log << "Could not read the track document " << *path << ": " << *refused << '\n';
-        return false;
-    }
-    if (found != nullptr) setCurrentStyle(found);
+    // Blocks longer than the style's keep their length: a style switch makes them.
+    if (const VXStyle* style = styleByNumber(document->styleNumber())) setCurrentStyle(style);
     m_engine.setCurrentTrack(std::shared_ptr<VXTrack>(document->takeTrack()));
     // Held to the tempo control's range; a document without a usable speed plays at 1.0.
     m_engine.setSpeedFactor(document->speedFactor());

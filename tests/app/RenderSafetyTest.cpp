@@ -131,7 +131,9 @@ TEST_F(RenderSafetyTest, UnreadableContentFailsNamingTheFile) {
               "not readable audio"},
              {"truncated",
               [](const fs::path&s, const std::string&o) {
-                  std::ofstream(s, std::ios::binary) << o.substr(0, o.size() / 3);
+                  // Cut on a whole frame, as a copy that stopped short would be.
+                  std::ofstream(s, std::ios::binary)
+                      << o.substr(0, (o.size() / 3) & ~std::size_t{3});
               },
               "cut short"},
              {"folder",
@@ -208,7 +210,7 @@ TEST_F(RenderSafetyTest, AbsurdDocumentValuesAreRepairedOrRefused) {
              {"tooManyBlocks", document(manyBlocks), 2, "10001 blocks", 0},
              {"tooManyBeats", document(longSpacers), 2, "beats, more than the 100000", 0},
              {"tooDeep", std::string(100, '[') + std::string(100, ']'), 2, "nested more than", 0},
-             {"tooLarge", document(normal) + std::string(9 << 20, ' '), 2, "bytes, more than", 0},
+             {"tooLarge", document(normal) + std::string(17 << 20, ' '), 2, "bytes, more than", 0},
          }) {
         const fs::path path = content.scratch.write("absurd.kvd", c.text);
         const CliOutcome check = cli({"check", path.string()});
@@ -230,11 +232,14 @@ TEST_F(RenderSafetyTest, AbsurdDocumentValuesAreRepairedOrRefused) {
 }
 
 TEST_F(RenderSafetyTest, TheDocumentIsNeverTheOutput) {
-    const std::string before = contents(doc);
-    const CliOutcome outcome = cli({"render", doc.string(), "-o", doc.string(), "--force"});
+    // Named like an output, as a slip of the keyboard could make it.
+    const fs::path song = content.scratch / "song.wav";
+    fs::copy_file(doc, song);
+    const std::string before = contents(song);
+    const CliOutcome outcome = cli({"render", song.string(), "-o", song.string(), "--force"});
     EXPECT_EQ(outcome.status, 2) << outcome.err;
     EXPECT_NE(outcome.err.find("the document itself"), std::string::npos) << outcome.err;
-    EXPECT_EQ(contents(doc), before);
+    EXPECT_EQ(contents(song), before);
 }
 
 TEST_F(RenderSafetyTest, ASignalDuringRenderLeavesNoFiles) {

@@ -249,7 +249,7 @@ TEST(TrackDocument, LenientReadingRepairsAndSaysWhat) {
          },
          {"no TrackItems", "no TrackMixer: six default channels", "no Genre",
           "no Style: reads as 0", "no loop markers: the player's default loop applies",
-          "no PlaybackSpeed: reads as 0, no valid speed",
+          "no PlaybackSpeed: read as 1 (the recorded tempo)",
           "no blocks: one 8-beat normal block added"}},
         {R"({"TrackItems": [], "TrackMixer": [], "Genre": "G", "Style": 3,
              "LoopMarkerStart": 0, "LoopMarkerEnd": 0, "PlaybackSpeed": 1})",
@@ -290,18 +290,16 @@ TEST(TrackDocument, LenientReadingRepairsAndSaysWhat) {
              "PlaybackSpeed": 0})",
          [](const TrackDocument& d) {
              const VXTrack& track = *d.track();
-             ASSERT_EQ(track.trackItems().size(), 3u);
+             // The 0-beat block and the one that is no object are left out.
+             ASSERT_EQ(track.trackItems().size(), 1u);
              const VXTrackItem& first = *track.trackItems()[0];
-             EXPECT_EQ(first.key(), 2147483647);
+             EXPECT_EQ(first.key(), 0);  // no key code: groove A
              EXPECT_EQ(first.keyVariation(), 1);
              EXPECT_EQ(first.blockType(), 1);
              EXPECT_EQ(first.beatCount(), 6u);
              // Not an array: the block gets its own copy of the master mix.
              EXPECT_EQ(first.blockMixerState()->levelForChannel(0), static_cast<double>(0.6f));
              EXPECT_TRUE(first.blockMixerState()->soloForChannel(0));
-             EXPECT_EQ(track.trackItems()[1]->beatCount(), 0u);
-             EXPECT_EQ(track.trackItems()[1]->blockType(), 0);
-             EXPECT_EQ(track.trackItems()[2]->beatCount(), 0u);
              EXPECT_EQ(track.mixerState().levelForChannel(1), 0.0);
              EXPECT_EQ(track.mixerState().levelForChannel(2), 0.5);
              ASSERT_EQ(track.comments().size(), 2u);
@@ -320,7 +318,6 @@ TEST(TrackDocument, LenientReadingRepairsAndSaysWhat) {
           "block 2: BeatCount -4 is out of range: read as 0",
           "block 2 BlockMixerState: 1 of 6 channels given: the others are default channels",
           "block 2: unknown member \"Blocktype\" ignored",
-          "block 3: not an object: read as a normal block of 0 beats",
           "comment 1: CommentKey is not text: ignored",
           "comment 1: BarIndex -2 is out of range: read as 0",
           "comment 2: not an object: read as an empty comment on bar 0",
@@ -329,7 +326,10 @@ TEST(TrackDocument, LenientReadingRepairsAndSaysWhat) {
           "TrackMixer channel 2: not an object: level 0.0, not muted, not soloed",
           "TrackMixer: 2 of 6 channels given: the others are default channels",
           "Style 7.9 is not a whole number: read as 7",
-          "PlaybackSpeed 0.0 is no valid speed"}},
+          "PlaybackSpeed 0.0 is no valid speed: read as 1 (the recorded tempo)",
+          "block 1: Key 9000000000 is unknown: read as 0",
+          "block 2: -4 beats take no time: left out",
+          "block 3: not a block: left out"}},
     };
     for (const Case& c : cases) {
         DocumentReadFailure failure;

@@ -58,12 +58,14 @@ inline std::string errorText(int code) {
 
 namespace korvane::ffmpeg {
 
-// FFmpeg prints encoder statistics and notes at its default level; keep only errors unless the
-// program has chosen a level itself. thread: any
+// FFmpeg prints encoder statistics, notes and its own error lines at its default level. Every
+// failure comes back to the caller as an error text naming the file, so a person sees one
+// message per cause: keep only fatal lines unless the program has chosen a level itself.
+// thread: any
 inline void quietLogging() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
+        if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_FATAL);
     });
 }
 

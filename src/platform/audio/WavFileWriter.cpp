@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -84,6 +85,8 @@ std::optional<WavFileWriter> WavFileWriter::create(const std::filesystem::path& 
     info.samplerate = sampleRate;
     info.channels = channelCount;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_FILE;
+    // The callbacks find the error slot right after the file pointer.
+    static_assert(offsetof(Stream, error) == sizeof(std::FILE*));
     auto stream = std::make_unique<Stream>();
     stream->file = std::fopen(path.c_str(), "w+b");
     if (stream->file == nullptr) {
