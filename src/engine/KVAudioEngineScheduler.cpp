@@ -175,7 +175,16 @@ void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& ses
         const std::int64_t l = indexOf(first);
         std::optional<KVScheduledAudioBlock> chosen;
         bool chose = true;
-        if (c < l || (c > f && m_loopEndBarNumber >= 1)) {
+        const bool wraps = c > f && m_loopEndBarNumber >= 1;
+        if (wraps && m_loopWrapHandler) {
+            if (!m_loopWrapHandler()) {
+                m_shouldStop = true;
+                return;
+            }
+            // The handler may have moved the markers.
+            chosen =
+                m_loopStartBarNumber < 1 ? dataForItemLocked(firstItem()) : calculatedFirstLocked();
+        } else if (c < l || wraps) {
             chosen = first;
         } else if (c < f) {
             chosen = dataForItemLocked(next);
@@ -190,12 +199,17 @@ void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& ses
         }
         return;
     }
-    if (m_loopEndBarNumber < 1 || isPreviewMode()) {
+    if (m_loopEndBarNumber < 1 || isPreviewMode() || (m_loopWrapHandler && !m_loopWrapHandler())) {
         m_shouldStop = true;
     } else {
         m_shouldStop = false;
         scheduleFirstTrackItem(interrupt, sessionId);
     }
+}
+
+void KVAudioEngine::setLoopWrapHandler(std::function<bool()> handler) {
+    Lock lock(m_mutex);
+    m_loopWrapHandler = std::move(handler);
 }
 
 void KVAudioEngine::scheduleFirstTrackItem(bool interrupt, const std::string& /*sessionId*/) {

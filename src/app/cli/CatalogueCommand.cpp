@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/CommandErrors.h"
+#include "cli/TrackSummary.h"
 #include "model/GenreCatalogue.h"
 #include "model/TimeSignature.h"
 
@@ -20,7 +21,7 @@ Value samplesAsJson(const std::vector<VXTrackSample>& samples) {
 Value styleAsJson(const VXStyle& style) {
     return Value{{"number", style.number()},
                  {"bpm", style.bpm()},
-                 {"timeSignature", style.timeSignature()},
+                 {"timeSignature", TrackSummary::timeSignatureJson(style.timeSignature())},
                  {"beatCount", style.beatCount()},
                  {"imageName", style.imageName()},
                  {"trackSamples", samplesAsJson(style.trackSamples())}};
@@ -38,7 +39,7 @@ Value genreAsJson(const VXGenre& genre) {
                  {"pdfFileName", genre.pdfFileName() ? Value(*genre.pdfFileName()) : Value()},
                  {"inspiration", genre.inspiration()},
                  {"bpm", genre.bpm()},
-                 {"timeSignature", genre.timeSignature()},
+                 {"timeSignature", TrackSummary::timeSignatureJson(genre.timeSignature())},
                  {"beatCount", genre.beatCount()},
                  {"type", genre.type()},
                  {"isCadenza", genre.isCadenza()},

@@ -8,8 +8,18 @@ CommandResult complain(const CommandContext& context, std::string_view command,
                        const std::string& message, CommandResult result) {
     std::string line = message;
     std::replace(line.begin(), line.end(), '\n', ' ');
-    context.err << "korvane-cli" << (command.empty() ? "" : " ") << command << ": " << line << "\n";
+    context.err << "korvane-cli" << (command.empty() ? "" : " ") << command << ": " << line;
+    // A usage error points at the help instead of repeating it.
+    if (result == CommandResult::kBadUsage) {
+        context.err << " (see korvane-cli " << command << (command.empty() ? "" : " ") << "--help)";
+    }
+    context.err << "\n";
     return result;
+}
+
+void note(const CommandContext& context, std::string_view command, const std::string& message) {
+    if (context.verbosity == Verbosity::kQuiet) return;
+    complain(context, command, message, CommandResult::kSuccess);
 }
 
 std::optional<std::string> takeDocumentArgument(const std::string& arg,
