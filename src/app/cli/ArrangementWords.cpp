@@ -12,8 +12,7 @@ namespace {
 
 constexpr std::int32_t kSpacer = 5;
 constexpr std::int32_t kEnding = 4;
-constexpr const char* kKnownWords =
-    "like A, Bfill1, Cend, A:4, A*2, rest:4, [Verse]";
+constexpr const char* kKnownWords = "like A, Bfill1, Cend, A:4, A*2, rest:4, [Verse]";
 
 std::string lower(std::string_view text) {
     std::string result(text);

@@ -127,13 +127,15 @@ std::vector<AlignedRender::Part> stemParts(const VXGenre& genre, const fs::path&
     std::vector<AlignedRender::Part> parts;
     const auto& channels = genre.channelDescriptors();
     for (std::size_t i = 0; i < channels.size(); ++i) {
-        parts.push_back({{static_cast<int>(i)},
-                         folder / (std::to_string(i + 1) + "-" +
-                                   sanitizeFileNameString(channels[i]) + ".wav"),
-                         std::nullopt, std::nullopt});
+        parts.push_back(
+            {{static_cast<int>(i)},
+             folder / (std::to_string(i + 1) + "-" + sanitizeFileNameString(channels[i]) + ".wav"),
+             std::nullopt,
+             std::nullopt});
     }
     parts.push_back({{KVAudioEngine::kSupportPlayer},
-                     folder / (std::to_string(channels.size() + 1) + "-CYMBAL.wav"), std::nullopt,
+                     folder / (std::to_string(channels.size() + 1) + "-CYMBAL.wav"),
+                     std::nullopt,
                      std::nullopt});
     return parts;
 }
