@@ -74,11 +74,6 @@ int run(std::vector<std::string> args) {
         std::cout << "korvane-cli " << KORVANE_VERSION << "\n";
         return kExitSuccess;
     }
-    if (!args.empty() && args[0] == "help") {
-        if (args.size() > 1) return showHelp(args[1]);
-        HelpTexts::printProgram(std::cout);
-        return kExitSuccess;
-    }
     if (args.empty()) return usageError("no command given");
     if (asksForHelp(args)) {
         if (args[0].rfind("-", 0) == 0) {
@@ -86,6 +81,11 @@ int run(std::vector<std::string> args) {
             return kExitSuccess;
         }
         return showHelp(args[0]);
+    }
+    if (args[0] == "help") {
+        if (args.size() > 1) return showHelp(args[1]);
+        HelpTexts::printProgram(std::cout);
+        return kExitSuccess;
     }
     for (const Command& command : commands()) {
         if (command.name != args[0]) continue;

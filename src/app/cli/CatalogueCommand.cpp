@@ -110,9 +110,10 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     }
     std::optional<GenreCatalogue> catalogue = GenreCatalogue::load(context.roots, context.err);
     if (!catalogue) {
-        context.err << "korvane-cli: cannot read the genre descriptor "
-                    << ContentLayout(context.roots).genreDescriptorPath().string() << "\n";
-        return CommandResult::kBadInput;
+        return complain(context, "catalogue",
+                        "cannot read the genre descriptor " +
+                            ContentLayout(context.roots).genreDescriptorPath().string(),
+                        CommandResult::kBadInput);
     }
     if (json) {
         Value genres = Value::array();

@@ -71,7 +71,7 @@ Value blocksJson(const TrackSummary& summary) {
 }
 
 CommandResult badInput(const CommandContext& context, const std::string& message) {
-    return complain(context, "", message, CommandResult::kBadInput);
+    return complain(context, "check", message, CommandResult::kBadInput);
 }
 
 CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
@@ -159,8 +159,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                      {"loopMarkers",
                       {{"fromDocument", loop.fromDocument},
                        {"startBar", loop.startBar},
-                       {"endBar", loop.endBar},
-                       {"shown", loopShown}}},
+                       {"endBar", loop.endBar}}},
+                     {"loop", loopShown},
                      {"speed", document->playbackSpeed()},
                      {"speedValid", validSpeed},
                      {"notes", notes}};
