@@ -87,7 +87,7 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
         for (int player = 0; player < mixer.inputCount(); ++player) {
             const bool heard = std::find(m_job.audiblePlayers.begin(), m_job.audiblePlayers.end(),
                                          player) != m_job.audiblePlayers.end();
-            mixer.setInputVolume(player, heard ? 1.0f : 0.0f);
+            mixer.setInputHeard(player, heard);
         }
     }
 
