@@ -1,5 +1,6 @@
 #include "cli/CatalogueCommand.h"
 
+#include <sstream>
 #include <string_view>
 
 #include "cli/CommandErrors.h"
@@ -108,7 +109,9 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                             CommandResult::kBadUsage);
         }
     }
-    std::optional<GenreCatalogue> catalogue = GenreCatalogue::load(context.roots, context.err);
+    std::ostringstream unheard;  // --quiet: errors only, not the catalogue's warnings
+    std::optional<GenreCatalogue> catalogue = GenreCatalogue::load(
+        context.roots, context.verbosity == Verbosity::kQuiet ? unheard : context.err);
     if (!catalogue) {
         return complain(context, "catalogue",
                         "cannot read the genre descriptor " +

@@ -6,6 +6,8 @@ namespace korvane::cli {
 namespace {
 
 constexpr std::size_t kOptionColumn = 24;
+constexpr std::size_t kCommandColumn = 14;
+constexpr std::string_view kContinuation = "        ";
 
 const std::vector<HelpOption>& commonOptions() {
     static const std::vector<HelpOption> kOptions{
@@ -28,18 +30,19 @@ std::size_t columns(std::string_view text) {
     }));
 }
 
-void printOptions(std::ostream& out, const std::vector<HelpOption>& options) {
+void printOptions(std::ostream& out, const std::vector<HelpOption>& options,
+                  std::size_t column = kOptionColumn) {
     for (const HelpOption& option : options) {
         const std::vector<std::string> lines =
-            HelpTexts::wrap(option.text, HelpTexts::kColumns - kOptionColumn);
+            HelpTexts::wrap(option.text, HelpTexts::kColumns - column);
         std::string first = "  " + option.flags;
-        if (columns(first) + 2 > kOptionColumn) {
+        if (columns(first) + 2 > column) {
             out << first << "\n";
             first.clear();
         }
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string head = i == 0 ? first : std::string();
-            head.resize(kOptionColumn, ' ');
+            head.resize(column, ' ');
             out << head << lines[i] << "\n";
         }
     }
@@ -203,7 +206,11 @@ const CommandHelp* HelpTexts::command(std::string_view name) {
 }
 
 void HelpTexts::printCommand(std::ostream& out, const CommandHelp& help) {
-    printParagraph(out, "Usage: korvane-cli " + help.synopsis, "");
+    // A long synopsis goes on indented under its first line.
+    const std::vector<std::string> usage = HelpTexts::wrap(
+        "Usage: korvane-cli " + help.synopsis, HelpTexts::kColumns - kContinuation.size());
+    for (std::size_t i = 0; i < usage.size(); ++i)
+        out << (i == 0 ? "" : kContinuation) << usage[i] << "\n";
     out << "\n";
     printParagraph(out, help.description, "");
     if (!help.options.empty()) {
@@ -224,7 +231,7 @@ void HelpTexts::printProgram(std::ostream& out) {
     out << "Usage: korvane-cli [options] COMMAND [command options]\n\n"
            "Drum backing tracks from the command line.\n\nCommands:\n";
     for (const CommandHelp& help : commands()) {
-        printOptions(out, {{help.name, help.summary}});
+        printOptions(out, {{help.name, help.summary}}, kCommandColumn);
     }
     out << "\nOptions (before or after the command):\n";
     printOptions(out, commonOptions());
