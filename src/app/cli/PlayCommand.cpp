@@ -308,7 +308,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
             }
         }
         if (quiet) return;
-        const auto beat = static_cast<std::int64_t>(engine->beatIndex());
+        const double position = engine->beatIndex();
+        const auto beat = static_cast<std::int64_t>(position);
         const std::int64_t bar = beat / beatsPerBar + 1;
         if (statusLine) {
             std::fprintf(stderr, "\r%s  bar %lld  beat %lld   ",
@@ -319,7 +320,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                          static_cast<long long>(beat % beatsPerBar + 1));
             std::fflush(stderr);
         } else if (engine->isPlaying() && !engine->isCounting() && bar != shownBar &&
-                   !engine->scheduledBlocks().empty()) {
+                   position > 0.0) {
+            // At 0 the engine is between blocks: before its first step, or after the last.
             shownBar = bar;
             context.err << "korvane-cli play: bar " << bar << " of " << bars << std::endl;
         }
