@@ -210,13 +210,13 @@ TEST(JackBackendTest, ConnectsItsOutputsWhereItIsToldWhenItStarts) {
         ASSERT_TRUE(graph.start());
         const std::string left = connections("Korvane:Main_L");
         const std::string right = connections("Korvane:Main_R");
-        EXPECT_EQ(left.find("   system:"),
-                  c.left.empty() ? std::string::npos : left.find("   system:"))
-            << left;
-        if (!c.left.empty()) EXPECT_NE(left.find("   " + c.left + "\n"), std::string::npos) << left;
-        if (!c.right.empty())
-            EXPECT_NE(right.find("   " + c.right + "\n"), std::string::npos) << right;
-        if (c.right.empty()) EXPECT_EQ(right.find("   system:"), std::string::npos) << right;
+        for (const auto& [ports, expected] : {std::pair{left, c.left}, std::pair{right, c.right}}) {
+            if (expected.empty()) {
+                EXPECT_EQ(ports.find("   system:"), std::string::npos) << ports;
+            } else {
+                EXPECT_NE(ports.find("   " + expected + "\n"), std::string::npos) << ports;
+            }
+        }
         EXPECT_EQ(failed, c.failed);
         graph.stop();
     }
