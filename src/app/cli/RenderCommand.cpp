@@ -144,18 +144,16 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
                         const std::string& document, const fs::path& output) {
     const std::string extension = lowerExtension(output);
     std::error_code error;
-    if (!options.stems.empty() || !output.empty()) {
-        if (!output.empty() && fs::exists(output, error) && !options.force) {
+    if (!output.empty()) {
+        if (fs::exists(output, error) && !options.force) {
             return badInput(context, output.string() + " already exists (--force replaces it)");
         }
-        if (!output.empty()) {
-            // Find out now, not after the rendering, whether the output can be written.
-            fs::path probe = output;
-            probe += ".rendering.wav";
-            const bool writable = std::ofstream(probe, std::ios::binary).good();
-            fs::remove(probe, error);
-            if (!writable) return badInput(context, "cannot write to " + output.string());
-        }
+        // Find out now, not after the rendering, whether the output can be written.
+        fs::path probe = output;
+        probe += ".rendering.wav";
+        const bool writable = std::ofstream(probe, std::ios::binary).good();
+        fs::remove(probe, error);
+        if (!writable) return badInput(context, "cannot write to " + output.string());
     }
 
     std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "render", document);
