@@ -180,7 +180,9 @@ TEST_F(KorvaneCliCheck, BadDocumentsAndInvocationsExitWithStatusTwo) {
         EXPECT_NE(result.err.find(c.mention), std::string::npos) << invocation << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
             << invocation << result.err;
-        if (c.usage) EXPECT_NE(result.err.find("--help)"), std::string::npos) << invocation;
+        if (c.usage) {
+            EXPECT_NE(result.err.find("--help)"), std::string::npos) << invocation;
+        }
     }
 }
 

@@ -142,7 +142,9 @@ TEST_F(KorvaneCli, BadInvocationsExitWithStatusTwo) {
         EXPECT_EQ(result.out, "") << invocation;
         EXPECT_NE(result.err.find(c.mention), std::string::npos) << invocation << result.err;
         EXPECT_EQ(lineCount(result.err), 1u) << invocation << result.err;
-        if (c.usage) EXPECT_NE(result.err.find("--help)"), std::string::npos) << invocation;
+        if (c.usage) {
+            EXPECT_NE(result.err.find("--help)"), std::string::npos) << invocation;
+        }
     }
 }
 
