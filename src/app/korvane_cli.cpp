@@ -1,5 +1,6 @@
 // korvane-cli: the headless front end. Root options choose the storage folders, then one command
 // does its work; each command lives in its own file under cli/.
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -11,7 +12,9 @@
 #include "cli/CheckCommand.h"
 #include "cli/Command.h"
 #include "cli/CommandErrors.h"
+#include "cli/HelpTexts.h"
 #include "cli/Interruption.h"
+#include "cli/NewCommand.h"
 #include "cli/PartFiles.h"
 #include "cli/PlayCommand.h"
 #include "cli/RenderCommand.h"
@@ -28,31 +31,9 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitSignalBase = 128;
 
 const std::vector<Command>& commands() {
-    static const std::vector<Command> kCommands{catalogueCommand(), checkCommand(), renderCommand(),
-                                                playCommand()};
+    static const std::vector<Command> kCommands{catalogueCommand(), checkCommand(), newCommand(),
+                                                renderCommand(), playCommand()};
     return kCommands;
-}
-
-void printUsage(std::ostream& out) {
-    out << "Usage: korvane-cli [root options] <command> [options]\n\nCommands:\n";
-    for (const Command& command : commands()) {
-        out << "  " << command.synopsis << "\n      " << command.summary << "\n";
-    }
-    out << "\nRoot options (each also read from the environment variable shown):\n"
-           "  --resources DIR   application content (KORVANE_RESOURCES_DIR)\n"
-           "  --library DIR     installed genres and the autosave (KORVANE_LIBRARY_DIR)\n"
-           "  --documents DIR   saved tracks (KORVANE_DOCUMENTS_DIR)\n"
-           "  --temp DIR        recordings and renderings (KORVANE_TEMP_DIR)\n"
-           "  --config DIR      settings (KORVANE_CONFIG_DIR)\n"
-           "  --help            show this text\n"
-           "\nExit status:\n"
-           "  0  done\n"
-           "  1  failed while working: a file the track needs cannot be read, the output\n"
-           "     cannot be written (a full disk), the rendering holds no sound\n"
-           "  2  bad usage or bad input: unknown option, missing or unreadable document,\n"
-           "     a document beyond the limits, an output that exists or is the document\n"
-           "  On SIGINT, SIGTERM or SIGHUP a command removes what it started, restores the\n"
-           "  terminal and ends by that signal (status 128 + its number).\n";
 }
 
 // What every start does before a command runs: part files an earlier, killed run left in the
@@ -71,22 +52,67 @@ void prepare(const CommandContext& context) {
 }
 
 int usageError(const std::string& message) {
-    std::cerr << "korvane-cli: " << message << "\n";
-    printUsage(std::cerr);
+    std::cerr << "korvane-cli: " << message << " (see korvane-cli --help)\n";
     return kExitBadInput;
+}
+
+// -q/--quiet and -v/--verbose, wherever they stand; the last one given wins.
+Verbosity takeVerbosity(std::vector<std::string>& args) {
+    Verbosity verbosity = Verbosity::kNormal;
+    std::erase_if(args, [&](const std::string& arg) {
+        if (arg == "-q" || arg == "--quiet") {
+            verbosity = Verbosity::kQuiet;
+            return true;
+        }
+        if (arg == "-v" || arg == "--verbose") {
+            verbosity = Verbosity::kVerbose;
+            return true;
+        }
+        return false;
+    });
+    return verbosity;
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
+
+int showHelp(const std::string& name) {
+    const CommandHelp* help = HelpTexts::command(name);
+    if (help == nullptr) return usageError("no command \"" + name + "\"");
+    HelpTexts::printCommand(std::cout, *help);
+    return kExitSuccess;
 }
 
 int run(std::vector<std::string> args) {
     StorageRoots roots = StorageRoots::fromEnvironment();
     if (auto error = roots.applyOptions(args)) return usageError(*error);
+    const Verbosity verbosity = takeVerbosity(args);
+    if (!args.empty() && args[0] == "--help-man") {
+        HelpTexts::printManPage(std::cout, KORVANE_VERSION);
+        return kExitSuccess;
+    }
+    if (!args.empty() && args[0] == "--version") {
+        std::cout << "korvane-cli " << KORVANE_VERSION << "\n";
+        return kExitSuccess;
+    }
     if (args.empty()) return usageError("no command given");
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        printUsage(std::cout);
+    if (asksForHelp(args)) {
+        if (args[0].rfind("-", 0) == 0) {
+            HelpTexts::printProgram(std::cout);
+            return kExitSuccess;
+        }
+        return showHelp(args[0]);
+    }
+    if (args[0] == "help") {
+        if (args.size() > 1) return showHelp(args[1]);
+        HelpTexts::printProgram(std::cout);
         return kExitSuccess;
     }
     for (const Command& command : commands()) {
         if (command.name != args[0]) continue;
-        const CommandContext context{roots, std::cout, std::cerr};
+        const CommandContext context{roots, std::cout, std::cerr, verbosity};
         Interruption::install();
         prepare(context);
         switch (command.run(context, {args.begin() + 1, args.end()})) {
@@ -95,9 +121,7 @@ int run(std::vector<std::string> args) {
             case CommandResult::kFailure:
                 return kExitFailure;
             case CommandResult::kBadInput:
-                return kExitBadInput;
             case CommandResult::kBadUsage:
-                printUsage(std::cerr);
                 return kExitBadInput;
             case CommandResult::kInterrupted:
                 std::cerr << "korvane-cli " << command.name << ": interrupted\n";

@@ -134,6 +134,12 @@ class KVAudioEngine final : public MetronomeState {
     void setLoopEndBarNumber(std::int64_t bar);
     std::int64_t loopStartBarNumber() const;
     std::int64_t loopEndBarNumber() const;
+    // Asked, under the engine's lock, each time playback would go back to the loop start. It may
+    // move the loop markers (playback then goes on at the new start) or answer false to end
+    // playback after the blocks already queued. Renderings use it to play the loop a given
+    // number of times and then the rest of the track. Set it before playing; an empty handler
+    // always goes back. thread: main (called on the main or render thread)
+    void setLoopWrapHandler(std::function<bool()> handler);
 
     // ---- settings (main thread) ----
     void setCountIn(int countIn);
@@ -346,6 +352,7 @@ class KVAudioEngine final : public MetronomeState {
     std::shared_ptr<VXTrackItem> m_pendingTrackItem;
     std::int64_t m_loopStartBarNumber = 0;
     std::int64_t m_loopEndBarNumber = 0;
+    std::function<bool()> m_loopWrapHandler;
     std::shared_ptr<VXTrack> m_currentTrack;
     int m_countIn = 0;
     std::int64_t m_framesConsumedOnCurrentBlock = 0;

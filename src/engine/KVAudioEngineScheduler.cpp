@@ -174,15 +174,22 @@ std::optional<KVScheduledAudioBlock> KVAudioEngine::nextDataLocked(
         const std::int64_t c = nextIndex ? static_cast<std::int64_t>(*nextIndex) : kInt64Max;
         const std::int64_t f = indexOf(last);
         const std::int64_t l = indexOf(first);
+        const bool wraps = c > f && m_loopEndBarNumber >= 1;
+        if (wraps && m_loopWrapHandler && !m_loopWrapHandler()) {
+            m_shouldStop = true;
+            return std::nullopt;
+        }
         chose = true;
         if (!isPreviewMode()) m_shouldStop = false;
-        if (c < l || (c > f && m_loopEndBarNumber >= 1)) return first;
+        // The wrap handler may have moved the markers.
+        if (wraps && m_loopWrapHandler) return firstData();
+        if (c < l || wraps) return first;
         if (c < f) return dataForItemLocked(next);
         if (c == f) return last;
         chose = false;
         return std::nullopt;
     }
-    if (m_loopEndBarNumber < 1 || isPreviewMode()) {
+    if (m_loopEndBarNumber < 1 || isPreviewMode() || (m_loopWrapHandler && !m_loopWrapHandler())) {
         m_shouldStop = true;
         return std::nullopt;
     }
@@ -231,6 +238,11 @@ void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& ses
     }
     readBlock(*plan);
     commitBlock(*plan, sessionId);
+}
+
+void KVAudioEngine::setLoopWrapHandler(std::function<bool()> handler) {
+    Lock lock(m_mutex);
+    m_loopWrapHandler = std::move(handler);
 }
 
 void KVAudioEngine::scheduleFirstTrackItem(bool interrupt, const std::string& /*sessionId*/) {

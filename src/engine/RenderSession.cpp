@@ -42,6 +42,10 @@ RenderSession::RenderSession(const ContentLayout& layout, DecodedFileCache* file
     m_engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
     m_engine->setIsRendering(true);
     MetronomeState::setShared(registered);
+    if (!m_job.trimSilence && !m_job.outputPath.empty()) {
+        m_untrimmed = std::make_unique<UntrimmedRecorder>(*m_engine, m_job.outputPath);
+        return;
+    }
     m_recorder = std::make_unique<EngineRecorder>(EngineRecorder::Collaborators{
         *m_engine, m_loop, m_notifications, m_job.tempFolder, nullptr});
     if (!m_job.outputPath.empty()) {
@@ -53,6 +57,7 @@ RenderSession::RenderSession(const ContentLayout& layout, DecodedFileCache* file
 
 RenderSession::~RenderSession() {
     m_recorder.reset();
+    m_untrimmed.reset();
     const MetronomeState* registered = MetronomeState::shared();
     m_engine.reset();
     if (registered != MetronomeState::shared()) MetronomeState::setShared(registered);
@@ -62,7 +67,7 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
                                           const std::atomic<bool>* cancel) {
     m_loop.adoptCurrentThread();
     Outcome outcome;
-    if (!m_job.track || m_job.style == nullptr || !m_recorder) return outcome;
+    if (!m_job.track || m_job.style == nullptr || (!m_recorder && !m_untrimmed)) return outcome;
     KVAudioEngine& engine = *m_engine;
 
     engine.setCurrentStyle(m_job.style);  // brings its genre
@@ -70,19 +75,85 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
     engine.setIsCymbalMute(m_job.cymbalMute);
     engine.setCurrentTrack(m_job.track);
     engine.setUsesBlockLevelMixing(m_job.blockLevelMixing);
+    if (m_job.metronomeMuteOverride) engine.setIsMetronomeMute(*m_job.metronomeMuteOverride);
     // Once through, from the first to the last block.
     engine.setLoopStartBarNumber(-1);
     engine.setLoopEndBarNumber(-1);
     engine.setSpeedFactor(m_job.speedFactor);
     engine.setCountIn(m_job.countIn);
+    if (m_job.cymbalSeed) engine.assets().seedCymbalChoice(*m_job.cymbalSeed);
+    if (!m_job.audiblePlayers.empty()) {
+        MixerNode& mixer = engine.graph().mainMixer();
+        for (int player = 0; player < mixer.inputCount(); ++player) {
+            const bool heard = std::find(m_job.audiblePlayers.begin(), m_job.audiblePlayers.end(),
+                                         player) != m_job.audiblePlayers.end();
+            mixer.setInputHeard(player, heard);
+        }
+    }
+
+    const std::uint64_t trackBeats = m_job.track->beatsInTrack();
+    // Progress counts every beat played, the repeated loop's included.
+    std::uint64_t beatsToRender = trackBeats;
+    std::uint64_t beatsBefore = 0;  // played before the current pass through the track
+    const auto perBar = static_cast<std::uint64_t>(std::max<std::int64_t>(engine.beatsPerBar(), 1));
+    const bool repeatsLoop = m_job.loopPasses > 1 && m_job.loopStartBar >= 0 &&
+                             m_job.loopEndBar > m_job.loopStartBar &&
+                             static_cast<std::uint64_t>(m_job.loopStartBar) * perBar < trackBeats;
+    enum class Stretch { kBefore, kLoop, kRest };
+    Stretch stretch = Stretch::kLoop;
+    int pass = 1;
+    if (repeatsLoop) {
+        const std::uint64_t loopBeats =
+            (static_cast<std::uint64_t>(m_job.loopEndBar) * perBar > trackBeats
+                 ? trackBeats
+                 : static_cast<std::uint64_t>(m_job.loopEndBar) * perBar) -
+            static_cast<std::uint64_t>(m_job.loopStartBar) * perBar;
+        beatsToRender += loopBeats * static_cast<std::uint64_t>(m_job.loopPasses - 1);
+        // The bars before the loop play as a loop of their own that ends where the real one
+        // starts; each time playback would go back, the next stretch takes over instead.
+        if (m_job.loopStartBar >= 1) {
+            stretch = Stretch::kBefore;
+            engine.setLoopStartBarNumber(-1);
+            engine.setLoopEndBarNumber(m_job.loopStartBar);
+        } else {
+            engine.setLoopStartBarNumber(0);
+            engine.setLoopEndBarNumber(m_job.loopEndBar);
+        }
+        engine.setLoopWrapHandler([&, loopBeats] {
+            if (stretch == Stretch::kBefore) {
+                stretch = Stretch::kLoop;
+                engine.setLoopStartBarNumber(m_job.loopStartBar);
+                engine.setLoopEndBarNumber(m_job.loopEndBar);
+                return true;
+            }
+            if (stretch == Stretch::kLoop && pass < m_job.loopPasses) {
+                ++pass;
+                beatsBefore += loopBeats;
+                return true;
+            }
+            if (stretch == Stretch::kLoop &&
+                static_cast<std::uint64_t>(m_job.loopEndBar) * perBar < trackBeats) {
+                stretch = Stretch::kRest;
+                engine.setLoopStartBarNumber(m_job.loopEndBar);
+                engine.setLoopEndBarNumber(-1);
+                return true;
+            }
+            return false;
+        });
+    }
 
     bool finished = false;
-    m_recorder->setFinishedHandler([&](bool written) {
+    const auto finishedHandler = [&](bool written) {
         finished = true;
         outcome.rendered = written;
-    });
-    m_recorder->setIsRecording(true);
-    const std::uint64_t beatsToRender = m_job.track->beatsInTrack();
+    };
+    if (m_untrimmed) {
+        m_untrimmed->setFinishedHandler(finishedHandler);
+        m_untrimmed->setIsRecording(true);
+    } else {
+        m_recorder->setFinishedHandler(finishedHandler);
+        m_recorder->setIsRecording(true);
+    }
     m_loop.after(0.1, [&engine] { engine.play(); });
 
     auto* offline = dynamic_cast<OfflineBackend*>(engine.graph().backend());
@@ -93,8 +164,10 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
     const std::int64_t chunk = offline->chunkFrames();
     float shown = -1.0f;
     const auto abandon = [&] {
-        const fs::path working = m_recorder->recordedFilePath(true);
+        const fs::path working = m_recorder ? m_recorder->recordedFilePath(true) : m_job.outputPath;
         m_recorder.reset();  // takes the tap off and closes the working file
+        m_untrimmed.reset();
+        engine.setLoopWrapHandler({});
         engine.stop(true, false);
         std::error_code ignored;
         fs::remove(working, ignored);
@@ -108,7 +181,7 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
             abandon();
             return outcome;
         }
-        if (m_recorder->captureFailed()) {
+        if (m_recorder && m_recorder->captureFailed()) {
             outcome.error = m_recorder->captureError();
             abandon();
             return outcome;
@@ -128,16 +201,24 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
         if (done < chunk) engine.offlineTimePassed(chunk - done);
         if (progress && engine.isPlaying() && !engine.isCounting() && beatsToRender > 0) {
             const float share = std::min(
-                static_cast<float>(engine.beatIndex() / static_cast<double>(beatsToRender)), 1.0f);
+                static_cast<float>((engine.beatIndex() + static_cast<double>(beatsBefore)) /
+                                   static_cast<double>(beatsToRender)),
+                1.0f);
             if (share - shown >= 0.001f) {
                 shown = share;
                 progress(share);
             }
         }
     }
-    m_recorder->setFinishedHandler({});
-    outcome.file = m_recorder->recordedFilePath(false);
-    if (!outcome.rendered) outcome.error = m_recorder->lastError();
+    engine.setLoopWrapHandler({});
+    if (m_untrimmed) {
+        m_untrimmed->setFinishedHandler({});
+        outcome.file = m_job.outputPath;
+    } else {
+        m_recorder->setFinishedHandler({});
+        outcome.file = m_recorder->recordedFilePath(false);
+        if (!outcome.rendered) outcome.error = m_recorder->lastError();
+    }
     if (progress && outcome.rendered) progress(1.0f);
     return outcome;
 }

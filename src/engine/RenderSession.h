@@ -11,6 +11,7 @@
 
 #include "engine/EngineRecorder.h"
 #include "engine/KVAudioEngine.h"
+#include "engine/UntrimmedRecorder.h"
 #include "platform/NotificationCenter.h"
 #include "platform/VirtualTimeRunLoop.h"
 
@@ -40,6 +41,22 @@ class RenderSession {
         // the temporary folder under the track's name.
         std::filesystem::path outputPath;
         int chunkFrames = 512;
+        // Replaces the metronome mute the track's own mix keeps (which otherwise holds).
+        std::optional<bool> metronomeMuteOverride;
+        // Makes the crash cymbals' random choice repeatable.
+        std::optional<std::uint32_t> cymbalSeed;
+        // Players heard in the capture (channel players from 0, the support player for crash
+        // cymbals and count-in); empty: all of them. The others play on, unheard, so every
+        // capture of a track keeps the same timeline.
+        std::vector<int> audiblePlayers;
+        // False: the whole capture from the start of playback to the stop, silence and all,
+        // into `outputPath`; captures of one track then line up frame for frame.
+        bool trimSilence = true;
+        // Above 1: the bars from loopStartBar up to loopEndBar (from 0, end excluded) play this
+        // many times, between the bars before them and the rest of the track.
+        int loopPasses = 1;
+        std::int64_t loopStartBar = 0;
+        std::int64_t loopEndBar = 0;
     };
     struct Outcome {
         bool rendered = false;  // a finished file was written
@@ -74,6 +91,7 @@ class RenderSession {
     NotificationCenter m_notifications;
     std::unique_ptr<KVAudioEngine> m_engine;
     std::unique_ptr<EngineRecorder> m_recorder;
+    std::unique_ptr<UntrimmedRecorder> m_untrimmed;
 };
 
 }  // namespace korvane

@@ -58,7 +58,7 @@ TEST_F(KorvaneCliCheck, DescribesAHandWrittenDocument) {
          {": valid track document\n", "name:         Café Groove\n", "author:       Zoë\n",
           "genre:        Classic Rock\n", "style:        101 (118 BPM, 4/4)\n", "blocks:       4\n",
           "beats:        24\n", "bars:         6 (4 beats per bar)\n",
-          "loop markers: bars 1 to 6\n", "speed:        0.85\n",
+          "loop markers: bars 2 to 6\n", "speed:        0.85\n",
           "  - block 2: no BlockMixerState: the track's mix is copied\n"}) {
         EXPECT_NE(text.out.find(line), std::string::npos) << line << "in\n" << text.out;
     }
@@ -155,7 +155,7 @@ TEST_F(KorvaneCliCheck, BadDocumentsAndInvocationsExitWithStatusTwo) {
     const fs::path good = kFixtures / "documents" / "HandWritten.kvd";
     struct Case {
         std::vector<std::string> args;
-        bool usage;           // usage text on stderr; otherwise exactly one line
+        bool usage;           // points at the help
         std::string mention;  // what stderr must name
     };
     const std::vector<Case> cases{
@@ -191,11 +191,10 @@ TEST_F(KorvaneCliCheck, BadDocumentsAndInvocationsExitWithStatusTwo) {
             EXPECT_EQ(result.out, "") << invocation;
         }
         EXPECT_NE(result.err.find(c.mention), std::string::npos) << invocation << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+            << invocation << result.err;
         if (c.usage) {
-            EXPECT_NE(result.err.find("Usage: korvane-cli"), std::string::npos) << invocation;
-        } else {
-            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
-                << invocation << result.err;
+            EXPECT_NE(result.err.find("--help)"), std::string::npos) << invocation;
         }
     }
 }

@@ -141,7 +141,7 @@ TEST_F(KorvaneCli, JsonListingUsesTheModelFieldNames) {
     EXPECT_EQ(style["number"], 101);
     EXPECT_EQ(style["imageName"], "101.png");
     EXPECT_EQ(style["trackSamples"][2]["fileName"], "CR-101b");
-    EXPECT_EQ(classicRock["styles"][1]["timeSignature"], 3);
+    EXPECT_EQ(classicRock["styles"][1]["timeSignature"], Json({{"name", "12/8"}, {"code", 3}}));
     EXPECT_EQ(classicRock["styles"][1]["beatCount"], 8);
     EXPECT_EQ(genres[2]["subGenres"][0]["isCadenza"], true);
 
@@ -156,7 +156,7 @@ TEST_F(KorvaneCli, BadInvocationsExitWithStatusTwo) {
     const std::string empty = (m_scratch / "empty").string();
     struct Case {
         std::vector<std::string> args;
-        bool usage;  // usage text on stderr; otherwise exactly one line
+        bool usage;  // points at the help
         const char* mention;
     };
     for (const Case& c : {
@@ -164,7 +164,7 @@ TEST_F(KorvaneCli, BadInvocationsExitWithStatusTwo) {
              {{"--resources", empty, "catalogue", "--json"}, false, "GenreDescriptor.plist"},
              {{"--resources", fixture, "catalogue", "--xml"}, true, "--xml"},
              {{"--resources", fixture, "catalog"}, true, "catalog"},
-             {{"--resources", fixture, "--verbose", "catalogue"}, true, "--verbose"},
+             {{"--resources", fixture, "--loud", "catalogue"}, true, "--loud"},
              {{"--resources", fixture}, true, "no command"},
              {{"catalogue", "--resources"}, true, "--resources needs a folder"},
          }) {
@@ -174,10 +174,9 @@ TEST_F(KorvaneCli, BadInvocationsExitWithStatusTwo) {
         EXPECT_EQ(result.status, 2) << invocation;
         EXPECT_EQ(result.out, "") << invocation;
         EXPECT_NE(result.err.find(c.mention), std::string::npos) << invocation << result.err;
+        EXPECT_EQ(lineCount(result.err), 1u) << invocation << result.err;
         if (c.usage) {
-            EXPECT_NE(result.err.find("Usage: korvane-cli"), std::string::npos) << invocation;
-        } else {
-            EXPECT_EQ(lineCount(result.err), 1u) << invocation << result.err;
+            EXPECT_NE(result.err.find("--help)"), std::string::npos) << invocation;
         }
     }
 }

@@ -162,6 +162,66 @@ TEST(JackBackendTest, OffersItsPortsPlaysAndReportsConnectionsAndShutdown) {
     graph.stop();
 }
 
+TEST(JackBackendTest, ConnectsItsOutputsWhereItIsToldWhenItStarts) {
+    if (run("command -v jackd").first != 0) GTEST_SKIP() << "jackd is not installed";
+    JackServer server;
+    ASSERT_TRUE(server.start()) << "jackd did not come up";
+    const auto connections = [&server](const std::string& port) {
+        return run("jack_lsp -c -s " + server.name() + " " + port).second;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::string>> destinations;
+        std::string left;  // what Main_L is connected to; empty: nothing
+        std::string right;
+        std::vector<std::string> failed;
+    };
+    const std::vector<Case> cases{
+        {"nowhere", std::nullopt, "", "", {}},
+        {"systemPlayback",
+         std::vector<std::string>{},
+         "system:playback_1",
+         "system:playback_2",
+         {}},
+        {"onePortTakesBoth",
+         std::vector<std::string>{"system:playback_2"},
+         "system:playback_2",
+         "system:playback_2",
+         {}},
+        {"unknownPort",
+         std::vector<std::string>{"nobody:in", "system:playback_1"},
+         "",
+         "system:playback_1",
+         {"nobody:in"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRunLoop loop;
+        AudioGraph graph(loop, 2);
+        AudioBackendFactory::Options options;
+        options.jackServerName = server.name();
+        graph.setBackend(
+            AudioBackendFactory::create(AudioBackendFactory::Kind::Jack, graph, loop, options));
+        auto* jack = dynamic_cast<JackBackend*>(graph.backend());
+        ASSERT_NE(jack, nullptr);
+        std::vector<std::string> failed;
+        jack->setConnections(c.destinations,
+                             [&failed](const std::string& port) { failed.push_back(port); });
+        ASSERT_TRUE(graph.start());
+        const std::string left = connections("Korvane:Main_L");
+        const std::string right = connections("Korvane:Main_R");
+        for (const auto& [ports, expected] : {std::pair{left, c.left}, std::pair{right, c.right}}) {
+            if (expected.empty()) {
+                EXPECT_EQ(ports.find("   system:"), std::string::npos) << ports;
+            } else {
+                EXPECT_NE(ports.find("   " + expected + "\n"), std::string::npos) << ports;
+            }
+        }
+        EXPECT_EQ(failed, c.failed);
+        graph.stop();
+    }
+}
+
 TEST(JackBackendTest, WithoutAServerFallsBackToTheNullOutput) {
     ThreadRunLoop loop;
     AudioGraph graph(loop, 1);

@@ -1,11 +1,13 @@
 #include "cli/CatalogueCommand.h"
 
 #include <filesystem>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
 #include "cli/CommandErrors.h"
 #include "cli/TerminalText.h"
+#include "cli/TrackSummary.h"
 #include "model/GenreCatalogue.h"
 #include "model/TimeSignature.h"
 
@@ -31,7 +33,7 @@ Value samplesAsJson(const std::vector<VXTrackSample>& samples) {
 Value styleAsJson(const VXStyle& style) {
     return Value{{"number", style.number()},
                  {"bpm", style.bpm()},
-                 {"timeSignature", style.timeSignature()},
+                 {"timeSignature", TrackSummary::timeSignatureJson(style.timeSignature())},
                  {"beatCount", style.beatCount()},
                  {"imageName", style.imageName()},
                  {"trackSamples", samplesAsJson(style.trackSamples())}};
@@ -49,7 +51,7 @@ Value genreAsJson(const VXGenre& genre) {
                  {"pdfFileName", genre.pdfFileName() ? Value(*genre.pdfFileName()) : Value()},
                  {"inspiration", genre.inspiration()},
                  {"bpm", genre.bpm()},
-                 {"timeSignature", genre.timeSignature()},
+                 {"timeSignature", TrackSummary::timeSignatureJson(genre.timeSignature())},
                  {"beatCount", genre.beatCount()},
                  {"type", genre.type()},
                  {"stemsMissing", stemsMissing(genre)},
@@ -120,11 +122,14 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                             CommandResult::kBadUsage);
         }
     }
-    std::optional<GenreCatalogue> catalogue = GenreCatalogue::load(context.roots, context.err);
+    std::ostringstream unheard;  // --quiet: errors only, not the catalogue's warnings
+    std::optional<GenreCatalogue> catalogue = GenreCatalogue::load(
+        context.roots, context.verbosity == Verbosity::kQuiet ? unheard : context.err);
     if (!catalogue) {
-        context.err << "korvane-cli: cannot read the genre descriptor "
-                    << ContentLayout(context.roots).genreDescriptorPath().string() << "\n";
-        return CommandResult::kBadInput;
+        return complain(context, "catalogue",
+                        "cannot read the genre descriptor " +
+                            ContentLayout(context.roots).genreDescriptorPath().string(),
+                        CommandResult::kBadInput);
     }
     if (json) {
         Value genres = Value::array();

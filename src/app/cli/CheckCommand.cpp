@@ -7,7 +7,10 @@
 #include <string>
 
 #include "cli/CommandErrors.h"
+#include "cli/DocumentArgument.h"
+#include "cli/Tempo.h"
 #include "cli/TerminalText.h"
+#include "cli/TrackSummary.h"
 #include "engine/TrackContentCheck.h"
 #include "model/GenreCatalogue.h"
 #include "model/TimeSignature.h"
@@ -59,16 +62,47 @@ struct Reporter {
             const Value report{{"path", path}, {"valid", false}, {"error", message}};
             context.out << report.dump(2, ' ', false, Value::error_handler_t::replace) << "\n";
         }
-        return complain(context, "", message, CommandResult::kBadInput);
+        return complain(context, "check", message, CommandResult::kBadInput);
     }
 };
+// Text left-aligned in `width` columns (multi-byte characters count once).
+std::string padded(const std::string& text, std::size_t width) {
+    std::size_t shown = 0;
+    for (unsigned char c : text) shown += (c & 0xC0) != 0x80 ? 1 : 0;
+    return shown >= width ? text + " " : text + std::string(width - shown, ' ');
+}
+
+Value sectionsJson(const TrackSummary& summary) {
+    Value list = Value::array();
+    for (const auto& section : summary.sections) {
+        list.push_back(Value{{"name", section.name},
+                             {"firstBar", section.firstBar},
+                             {"lastBar", section.lastBar},
+                             {"startSeconds", section.startSeconds}});
+    }
+    return list;
+}
+
+Value blocksJson(const TrackSummary& summary) {
+    Value list = Value::array();
+    for (const auto& block : summary.blocks) {
+        list.push_back(Value{{"word", block.word},
+                             {"bar", block.bar},
+                             {"beats", block.beats},
+                             {"startSeconds", block.startSeconds}});
+    }
+    return list;
+}
 
 CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
     bool json = false;
+    bool blocks = false;
     std::optional<std::string> path;
     for (const auto& arg : args) {
         if (arg == "--json") {
             json = true;
+        } else if (arg == "--blocks") {
+            blocks = true;
         } else if (auto complaint = takeDocumentArgument(arg, path)) {
             return complain(context, "check", *complaint, CommandResult::kBadUsage);
         }
@@ -77,7 +111,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     const Reporter reporter{context, json, *path};
 
     DocumentReadFailure failure;
-    std::optional<TrackDocument> document = TrackDocument::read(*path, &failure);
+    std::optional<TrackDocument> document =
+        TrackDocument::read(resolveDocument(context.roots, *path), &failure);
     if (!document) {
         if (failure.reason == DocumentReadFailure::Reason::kUnreadable)
             return reporter.refuse(failure.detail);
@@ -124,6 +159,10 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     std::string timeSignature = timesignature::displayName(style->timeSignature());
     if (timeSignature.empty())
         timeSignature = "time signature code " + std::to_string(style->timeSignature());
+    const double speed = validSpeed ? document->speedFactor() : 1.0;
+    const TrackSummary summary = TrackSummary::of(track, *style, speed);
+    const std::string beatNote = Tempo::beatNote(style->timeSignature());
+    const std::string loopShown = TrackSummary::loopText(loop.startBar, loop.endBar);
 
     if (json) {
         Value report{{"path", *path},
@@ -135,8 +174,14 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                      {"style",
                       {{"number", style->number()},
                        {"bpm", style->bpm()},
-                       {"timeSignature", timeSignature},
+                       {"timeSignature", TrackSummary::timeSignatureJson(style->timeSignature())},
+                       {"beatNote", beatNote},
                        {"beatsPerBlock", style->beatCount()}}},
+                     {"bpm", Tempo::bpmAt(style->bpm(), speed)},
+                     {"durationSeconds", summary.durationSeconds},
+                     {"words", summary.words},
+                     {"sections", sectionsJson(summary)},
+                     {"blockList", blocksJson(summary)},
                      {"blocks", track.trackItems().size()},
                      {"comments", track.comments().size()},
                      {"beats", beats},
@@ -146,6 +191,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                       {{"fromDocument", loop.fromDocument},
                        {"startBar", loop.startBar},
                        {"endBar", loop.endBar}}},
+                     {"loop", loopShown},
                      {"speed", document->playbackSpeed()},
                      {"speedValid", validSpeed},
                      {"speedPlayed", document->speedFactor()},
@@ -162,14 +208,17 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     out << "  author:       " << printable(track.trackAuthor().value_or("(none)")) << "\n";
     out << "  genre:        " << printable(styleGenre) << "\n";
     out << "  style:        " << style->number() << " (" << style->bpm() << " BPM, "
-        << timeSignature << ")\n";
+        << timeSignature;
+    // Where a beat is not a quarter note, say which note the tempo counts.
+    if (beatNote != "quarter note") out << "; the BPM counts " << beatNote << "s";
+    out << ")\n";
     out << "  blocks:       " << track.trackItems().size() << "\n";
     out << "  beats:        " << beats << "\n";
     out << "  bars:         " << bars;
     if (beatsPerBar != 0 && beats % beatsPerBar != 0)
         out << ", plus " << beats % beatsPerBar << " beats";
     out << " (" << beatsPerBar << " beats per bar)\n";
-    out << "  loop markers: bars " << loop.startBar << " to " << loop.endBar
+    out << "  loop markers: " << loopShown
         << (loop.fromDocument ? "" : " (not in the document: the player's default)") << "\n";
     out << "  speed:        " << shownNumber(document->playbackSpeed())
         << (validSpeed ? "" : " (no valid speed)");
@@ -177,6 +226,23 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         document->speedFactor() != TrackDocument::singlePrecision(document->playbackSpeed()))
         out << ", played at " << shownNumber(document->speedFactor());
     out << "\n";
+    out << "  tempo:        " << Tempo::bpmAt(style->bpm(), speed) << " BPM\n";
+    out << "  duration:     " << Tempo::clock(summary.durationSeconds) << "\n";
+    out << "  sections:\n";
+    for (const auto& section : summary.sections) {
+        out << "    " << padded(printable(section.name), 12) << " bars " << section.firstBar << "-"
+            << section.lastBar << ", from " << Tempo::clock(section.startSeconds) << "\n";
+    }
+    out << "  arrangement:  " << printable(summary.words) << "\n";
+    if (blocks) {
+        out << "  blocks by bar:\n";
+        for (std::size_t i = 0; i < summary.blocks.size(); ++i) {
+            const auto& block = summary.blocks[i];
+            out << "    " << padded(std::to_string(i + 1), 4) << padded(printable(block.word), 12)
+                << " bar " << padded(std::to_string(block.bar), 5)
+                << Tempo::clock(block.startSeconds) << "\n";
+        }
+    }
     if (notes.empty()) {
         out << "Nothing to repair.\n";
     } else {
@@ -197,7 +263,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
 }  // namespace
 
 Command checkCommand() {
-    return Command{"check", "check DOC.kvd [--json]",
+    return Command{"check", "check DOC.kvd [--blocks] [--json]",
                    "validate a track document and the files it needs, and show what it holds "
                    "and what reading it repairs (--json: always one JSON object)",
                    &run};

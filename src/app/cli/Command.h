@@ -19,11 +19,19 @@ enum class CommandResult {
     kInterrupted,
 };
 
+// How much a command says besides its results and errors.
+enum class Verbosity {
+    kQuiet,    // -q: errors only
+    kNormal,   // progress and notes
+    kVerbose,  // -v: more detail, the sound libraries' own messages included
+};
+
 // What a command is given: the storage roots after the root options, and where to write.
 struct CommandContext {
     const StorageRoots& roots;
     std::ostream& out;
     std::ostream& err;
+    Verbosity verbosity = Verbosity::kNormal;
 };
 
 // One command of korvane-cli, listed in the usage text by its synopsis and summary.

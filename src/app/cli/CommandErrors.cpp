@@ -9,8 +9,18 @@ CommandResult complain(const CommandContext& context, std::string_view command,
     // Paths and names in the message come from outside: no control character reaches the
     // terminal, and the complaint stays one line.
     context.err << "korvane-cli" << (command.empty() ? "" : " ") << command << ": "
-                << printable(message) << "\n";
+                << printable(message);
+    // A usage error points at the help instead of repeating it.
+    if (result == CommandResult::kBadUsage) {
+        context.err << " (see korvane-cli " << command << (command.empty() ? "" : " ") << "--help)";
+    }
+    context.err << "\n";
     return result;
+}
+
+void note(const CommandContext& context, std::string_view command, const std::string& message) {
+    if (context.verbosity == Verbosity::kQuiet) return;
+    complain(context, command, message, CommandResult::kSuccess);
 }
 
 std::optional<std::string> takeDocumentArgument(const std::string& arg,

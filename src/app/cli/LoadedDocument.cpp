@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/CommandErrors.h"
+#include "cli/DocumentArgument.h"
 #include "model/ContentLayout.h"
 #include "model/VXStyle.h"
 
@@ -17,7 +18,8 @@ std::optional<LoadedDocument> LoadedDocument::load(const CommandContext& context
         return std::nullopt;
     };
     DocumentReadFailure failure;
-    std::optional<TrackDocument> document = TrackDocument::read(path, &failure);
+    std::optional<TrackDocument> document =
+        TrackDocument::read(resolveDocument(context.roots, path), &failure);
     if (!document) {
         if (failure.reason == DocumentReadFailure::Reason::kUnreadable) return fail(failure.detail);
         if (failure.reason == DocumentReadFailure::Reason::kBeyondLimits)

@@ -4,19 +4,27 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/CommandErrors.h"
 #include "cli/Interruption.h"
 #include "cli/LoadedDocument.h"
+#include "cli/SoundLibraries.h"
+#include "cli/Tempo.h"
 #include "cli/TerminalText.h"
 #include "engine/KVAudioEngine.h"
 #include "model/NotificationNames.h"
+#include "model/VXGenre.h"
+#include "model/VXStyle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadRunLoop.h"
 #include "platform/UserSettings.h"
+#include "platform/audio/graph/JackBackend.h"
 
 namespace korvane::cli {
 namespace {
@@ -51,66 +59,241 @@ class RawTerminal {
     bool m_active = false;
 };
 
-CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
+struct Options {
     std::optional<std::string> document;
     AudioBackendFactory::Kind backend = AudioBackendFactory::Kind::PortAudio;
+    bool backendNamed = false;
+    std::optional<double> speed;
+    std::optional<std::int64_t> bpm;
+    std::optional<int> countIn;
+    std::optional<bool> metronome;
+    std::optional<std::int64_t> fromBar;       // from 1
+    std::optional<std::int64_t> loopFirstBar;  // from 1, both played
+    std::optional<std::int64_t> loopLastBar;
+    std::vector<std::string> connect;
+    bool noConnect = false;
+};
+
+std::string backendName(AudioBackendFactory::Kind kind) {
+    switch (kind) {
+        case AudioBackendFactory::Kind::Jack:
+            return "JACK";
+        case AudioBackendFactory::Kind::PortAudio:
+            return "PortAudio";
+        default:
+            return "sound";
+    }
+}
+
+// The reason in the back end factory's fallback line, "No audio output (REASON): ...".
+std::string reasonIn(const std::string& line) {
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind("): ");
+    if (open == std::string::npos || close == std::string::npos || close < open) return line;
+    return line.substr(open + 1, close - open - 1);
+}
+
+CommandResult usage(const CommandContext& context, const std::string& message) {
+    return complain(context, "play", message, CommandResult::kBadUsage);
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> number(const std::string& text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Reads the options; a refusal when they make no sense.
+std::optional<std::string> parse(const std::vector<std::string>& args, Options& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        const std::string value = hasValue ? args[i + 1] : "";
         if (arg == "--backend") {
-            const auto kind =
-                i + 1 < args.size() ? AudioBackendFactory::kindNamed(args[++i]) : std::nullopt;
-            if (!kind || *kind == AudioBackendFactory::Kind::Offline) {
-                return complain(context, "play", "--backend is portaudio, jack or null",
-                                CommandResult::kBadUsage);
+            const auto kind = AudioBackendFactory::kindNamed(value);
+            if (!kind || *kind == AudioBackendFactory::Kind::Offline)
+                return "--backend is portaudio, jack or null";
+            options.backend = *kind;
+            options.backendNamed = true;
+            ++i;
+        } else if (arg == "--speed") {
+            options.speed = number(value);
+            if (!options.speed ||
+                !(*options.speed >= Tempo::kMinSpeed && *options.speed <= Tempo::kMaxSpeed))
+                return "--speed needs a number from 0.5 to 2";
+            ++i;
+        } else if (arg == "--bpm") {
+            options.bpm = wholeNumber(value);
+            if (!options.bpm) return "--bpm needs a whole number of beats per minute";
+            ++i;
+        } else if (arg == "--count-in") {
+            if (value != "0" && value != "1" && value != "2") return "--count-in is 0, 1 or 2";
+            options.countIn = value[0] - '0';
+            ++i;
+        } else if (arg == "--metronome") {
+            if (value != "on" && value != "off") return "--metronome is on or off";
+            options.metronome = value == "on";
+            ++i;
+        } else if (arg == "--from") {
+            options.fromBar = wholeNumber(value);
+            if (!options.fromBar || *options.fromBar < 1) return "--from needs a bar number from 1";
+            ++i;
+        } else if (arg == "--loop") {
+            const std::size_t dash = value.find('-');
+            if (dash != std::string::npos) {
+                options.loopFirstBar = wholeNumber(std::string_view(value).substr(0, dash));
+                options.loopLastBar = wholeNumber(std::string_view(value).substr(dash + 1));
             }
-            backend = *kind;
-        } else if (auto complaint = takeDocumentArgument(arg, document)) {
-            return complain(context, "play", *complaint, CommandResult::kBadUsage);
+            if (!options.loopFirstBar || !options.loopLastBar || *options.loopFirstBar < 1 ||
+                *options.loopLastBar < *options.loopFirstBar)
+                return "--loop needs bars A-B, from 1, A not after B (as in --loop 5-8)";
+            ++i;
+        } else if (arg == "--connect") {
+            if (!hasValue) return "--connect needs a JACK port";
+            options.connect.push_back(args[++i]);
+        } else if (arg == "--no-connect") {
+            options.noConnect = true;
+        } else if (auto complaint = takeDocumentArgument(arg, options.document)) {
+            return complaint;
         }
     }
-    if (!document) return complain(context, "play", "no document given", CommandResult::kBadUsage);
-    std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "play", *document);
-    if (!loaded) return CommandResult::kBadInput;
+    if (!options.document) return "no document given";
+    if (options.speed && options.bpm) return "--speed and --bpm say the same: give one";
+    if (options.fromBar && options.loopFirstBar)
+        return "--loop starts at its first bar: give --from or --loop";
+    if (!options.connect.empty() && options.noConnect)
+        return "--connect and --no-connect: give one";
+    return std::nullopt;
+}
 
+CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
+    Options options;
+    if (auto refusal = parse(args, options)) return usage(context, *refusal);
+    std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "play", *options.document);
+    if (!loaded) return CommandResult::kBadInput;
+    const VXStyle& style = *loaded->style;
+    double speed = options.speed.value_or(loaded->speedFactor);
+    if (options.bpm) {
+        std::string refusal;
+        const auto factor = Tempo::speedFor(*options.bpm, style, &refusal);
+        if (!factor) return complain(context, "play", refusal, CommandResult::kBadInput);
+        speed = *factor;
+    }
+    const auto beatsPerBar = std::max<std::int64_t>(style.beatCount() / 2, 1);
+    const auto beats = static_cast<std::int64_t>(loaded->track->beatsInTrack());
+    const std::int64_t bars = (beats + beatsPerBar - 1) / beatsPerBar;  // a part bar counts
+    const std::int64_t wholeBars = beats / beatsPerBar;
+    if (options.fromBar && *options.fromBar > bars) {
+        return complain(context, "play",
+                        "--from " + std::to_string(*options.fromBar) + ": the track has " +
+                            std::to_string(bars) + " bars",
+                        CommandResult::kBadInput);
+    }
+    if (options.loopLastBar && *options.loopLastBar > wholeBars) {
+        return complain(context, "play",
+                        "--loop " + std::to_string(*options.loopFirstBar) + "-" +
+                            std::to_string(*options.loopLastBar) + ": the track has " +
+                            std::to_string(wholeBars) + " whole bars",
+                        CommandResult::kBadInput);
+    }
+    // What the document saved for the metronome, read before an engine speaks for it.
+    const int metronomeIndex = static_cast<int>(style.genre().channelDescriptors().size()) - 1;
+    const auto channels = loaded->track->mixerState().mixerChannelStates();
+    const bool savedMetronomeOn = metronomeIndex >= 0 &&
+                                  static_cast<std::size_t>(metronomeIndex) < channels.size() &&
+                                  !channels[static_cast<std::size_t>(metronomeIndex)].mute();
+
+    const bool verbose = context.verbosity == Verbosity::kVerbose;
+    const bool quiet = context.verbosity == Verbosity::kQuiet;
+    SoundLibraries::prepare(verbose);
     context.roots.createWritableFolders();
     ThreadRunLoop loop;
     NotificationCenter notifications;
     notifications.setMainRunLoop(&loop);
     UserSettings settings(context.roots.config);
+    std::optional<std::string> fallback;
     KVAudioEngine::Collaborators collaborators{
         .mainLoop = loop,
         .layout = loaded->catalogue->layout(),
         .notifications = notifications,
-        .settings = &settings,
-        .backend = backend,
+        // A count-in given here is for this time only: the stored one stays.
+        .settings = options.countIn ? nullptr : &settings,
+        .backend = options.backend,
     };
-    collaborators.backendOptions.log = [&context](const std::string& line) {
-        context.err << "korvane-cli play: " << line << "\n";
+    collaborators.backendOptions.clientName = SoundLibraries::kClientName;
+    collaborators.backendOptions.log = [&fallback](const std::string& line) { fallback = line; };
+    std::unique_ptr<KVAudioEngine> engine;
+    {
+        const SilencedStandardError silenced(!verbose);
+        engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
+    }
+    const auto closeEngine = [&] {
+        const SilencedStandardError silenced(!verbose);
+        engine.reset();
     };
-    KVAudioEngine engine(std::move(collaborators));
+    if (fallback) {
+        // Only the default output falls back; one asked for by name must be there.
+        if (options.backendNamed) {
+            closeEngine();
+            return complain(context, "play",
+                            "cannot start the " + backendName(options.backend) +
+                                " output: " + reasonIn(*fallback),
+                            CommandResult::kFailure);
+        }
+        note(context, "play", *fallback);
+    }
+    if (auto* jack = dynamic_cast<JackBackend*>(engine->graph().backend())) {
+        if (!options.noConnect) {
+            jack->setConnections(options.connect, [&context](const std::string& port) {
+                note(context, "play", "cannot connect the output to " + port);
+            });
+        }
+    }
     // The order a document's values are applied in: style, track, speed, loop markers.
-    engine.setCurrentStyle(loaded->style);
-    engine.setCurrentTrack(loaded->track);
-    engine.setSpeedFactor(loaded->speedFactor);
+    engine->setCurrentStyle(loaded->style);
+    engine->setCurrentTrack(loaded->track);
+    engine->setSpeedFactor(speed);
+    engine->setIsMetronomeMute(!options.metronome.value_or(savedMetronomeOn));
+    if (options.countIn) engine->setCountIn(*options.countIn);
     RawTerminal terminal;
-    if (loaded->loopMarkers && terminal.active()) {
-        engine.setLoopStartBarNumber(loaded->loopMarkers->startBar);
+    if (options.loopFirstBar) {
+        engine->setLoopStartBarNumber(*options.loopFirstBar - 1);
+        engine->setLoopEndBarNumber(*options.loopLastBar);
+    } else if (options.fromBar) {
+        // Playing on from a bar is a loop starting there; without a terminal, once to the end.
+        engine->setLoopStartBarNumber(*options.fromBar - 1);
+        std::int64_t end = terminal.active() ? wholeBars : -1;
+        if (terminal.active() && loaded->loopMarkers && loaded->loopMarkers->endBar > 0)
+            end = loaded->loopMarkers->endBar;
+        engine->setLoopEndBarNumber(end > *options.fromBar - 1 ? end : -1);
+    } else if (loaded->loopMarkers && terminal.active()) {
+        engine->setLoopStartBarNumber(loaded->loopMarkers->startBar);
         if (loaded->loopMarkers->endBar != 0)
-            engine.setLoopEndBarNumber(loaded->loopMarkers->endBar);
+            engine->setLoopEndBarNumber(loaded->loopMarkers->endBar);
     } else if (!terminal.active()) {
         // Nobody to press q: once through, then stop.
-        engine.setLoopStartBarNumber(-1);
-        engine.setLoopEndBarNumber(-1);
+        engine->setLoopStartBarNumber(-1);
+        engine->setLoopEndBarNumber(-1);
     }
 
     bool pausedByUser = false;
     notifications.addObserver(
-        &engine, kPlaybackStoppedNotification,
+        engine.get(), kPlaybackStoppedNotification,
         [&](const Notification&) {
             if (!pausedByUser) loop.quit();
         },
-        &engine);
-    const std::int64_t beatsPerBar = std::max<std::int64_t>(engine.beatsPerBar(), 1);
+        engine.get());
+    // A status line redrawn in place on a terminal; elsewhere a line per bar.
+    const bool statusLine = ::isatty(STDERR_FILENO) == 1;
+    std::int64_t shownBar = 0;
     bool interrupted = false;
     std::size_t faultsShown = 0;
     loop.every(0.05, [&] {
@@ -120,13 +303,14 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
             return;
         }
         // A file that cannot be read plays as silence on its channel; say which, once each.
-        if (engine.assets().contentFaultCount() > faultsShown) {
-            const auto faults = engine.assets().contentFaults();
+        if (engine->assets().contentFaultCount() > faultsShown) {
+            const auto faults = engine->assets().contentFaults();
             for (; faultsShown < faults.size(); ++faultsShown) {
                 const auto& fault = faults[faultsShown];
-                std::fprintf(
-                    stderr, "\r\033[Kkorvane-cli play: cannot play %s: %s; playing on without it\n",
-                    printable(fault.path.string()).c_str(), fault.cause.c_str());
+                std::fprintf(stderr,
+                             "%skorvane-cli play: cannot play %s: %s; playing on without it\n",
+                             statusLine ? "\r\033[K" : "", printable(fault.path.string()).c_str(),
+                             fault.cause.c_str());
             }
         }
         while (const auto key = terminal.key()) {
@@ -135,38 +319,52 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                 return;
             }
             if (*key == ' ') {
-                pausedByUser = engine.isPlaying();
+                pausedByUser = engine->isPlaying();
                 if (pausedByUser) {
-                    engine.pause();
+                    engine->pause();
                 } else {
-                    engine.play();
+                    engine->play();
                 }
             }
         }
-        const auto beat = static_cast<std::int64_t>(engine.beatIndex());
-        std::fprintf(stderr, "\r%s  bar %lld  beat %lld   ", pausedByUser ? "paused " : "playing",
-                     static_cast<long long>(beat / beatsPerBar + 1),
-                     static_cast<long long>(beat % beatsPerBar + 1));
-        std::fflush(stderr);
+        if (quiet) return;
+        const double position = engine->beatIndex();
+        const auto beat = static_cast<std::int64_t>(position);
+        const std::int64_t bar = beat / beatsPerBar + 1;
+        if (statusLine) {
+            std::fprintf(stderr, "\r%s  bar %lld  beat %lld   ",
+                         engine->isCounting() ? "count-in"
+                         : pausedByUser       ? "paused  "
+                                              : "playing ",
+                         static_cast<long long>(bar),
+                         static_cast<long long>(beat % beatsPerBar + 1));
+            std::fflush(stderr);
+        } else if (engine->isPlaying() && !engine->isCounting() && bar != shownBar &&
+                   position > 0.0) {
+            // At 0 the engine is between blocks: before its first step, or after the last.
+            shownBar = bar;
+            context.err << "korvane-cli play: bar " << bar << " of " << bars << std::endl;
+        }
     });
-    loop.async([&engine] { engine.play(); });
+    loop.async([&engine] { engine->play(); });
     loop.run();
-    notifications.removeObserver(&engine);
-    engine.stop(true, false);
-    std::fprintf(stderr, "\n");
-    if (const KVAudioEngine::PlaybackFaults faults = engine.playbackFaults(); faults.any()) {
+    notifications.removeObserver(engine.get());
+    engine->stop(true, false);
+    if (statusLine && !quiet) std::fprintf(stderr, "\n");
+    if (const KVAudioEngine::PlaybackFaults faults = engine->playbackFaults(); faults.any()) {
         context.err << "korvane-cli play: playback faults: " << faults.starvedFrames
                     << " frames starved (" << faults.lateBlocks << " late blocks), " << faults.xruns
                     << " device xruns, " << faults.startFailures << " start failures\n";
     }
+    closeEngine();
     return interrupted ? CommandResult::kInterrupted : CommandResult::kSuccess;
 }
 
 }  // namespace
 
 Command playCommand() {
-    return Command{"play", "play DOC.kvd [--backend portaudio|jack|null]",
-                   "play a document's track through the sound card (space pauses, q quits)", &run};
+    return Command{"play", "play DOC.kvd|DEMO [options]",
+                   "play a track through the sound card (space pauses, q quits)", &run};
 }
 
 }  // namespace korvane::cli

@@ -15,12 +15,21 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/AlignedRender.h"
 #include "cli/CommandErrors.h"
+#include "cli/DocumentArgument.h"
 #include "cli/Interruption.h"
 #include "cli/LoadedDocument.h"
 #include "cli/PartFiles.h"
+#include "cli/Tempo.h"
+#include "cli/TrackSummary.h"
+#include "engine/EngineRecorder.h"
+#include "engine/KVAudioEngine.h"
 #include "engine/RenderSession.h"
 #include "engine/TrackContentCheck.h"
+#include "model/VXGenre.h"
+#include "model/VXStyle.h"
+#include "platform/TextUtils.h"
 #include "platform/UserSettings.h"
 #include "platform/audio/M4aFileWriter.h"
 
@@ -29,12 +38,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::int64_t kMaxLoops = 99;
+
 struct Options {
-    std::string document;
+    std::vector<std::string> documents;
     fs::path output;
+    std::optional<std::string> format;  // for files written into a folder
     std::optional<double> speed;
+    std::optional<std::int64_t> bpm;
     bool automation = true;
     std::optional<int> countIn;
+    std::optional<bool> metronome;
+    bool cymbal = true;
+    int loops = 1;
+    std::optional<std::uint32_t> seed;
+    fs::path stems;
+    bool clickOnly = false;
     bool force = false;
 };
 
@@ -44,6 +63,19 @@ CommandResult usage(const CommandContext& context, const std::string& message) {
 
 CommandResult badInput(const CommandContext& context, const std::string& message) {
     return complain(context, "render", message, CommandResult::kBadInput);
+}
+
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> onOff(const std::string& text) {
+    if (text == "on") return true;
+    if (text == "off") return false;
+    return std::nullopt;
 }
 
 std::optional<double> number(const std::string& text) {
@@ -76,15 +108,16 @@ std::string lowerExtension(const fs::path& path) {
 // A bar on a terminal, redrawn in place; nothing elsewhere.
 class ProgressBar {
   public:
-    explicit ProgressBar(std::ostream& out) : m_out(out), m_shown(::isatty(STDERR_FILENO) == 1) {}
+    ProgressBar(std::ostream& out, std::string label, bool wanted)
+        : m_out(out), m_label(std::move(label)), m_shown(wanted && ::isatty(STDERR_FILENO) == 1) {}
     void show(float share) {
         if (!m_shown) return;
         const int percent = static_cast<int>(std::lround(std::clamp(share, 0.0f, 1.0f) * 100.0f));
         if (percent == m_percent) return;
         m_percent = percent;
-        constexpr int kWidth = 40;
+        constexpr int kWidth = 30;
         const int filled = percent * kWidth / 100;
-        m_out << "\rRendering [" << std::string(static_cast<std::size_t>(filled), '#')
+        m_out << "\r" << m_label << " [" << std::string(static_cast<std::size_t>(filled), '#')
               << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << percent
               << "%" << std::flush;
     }
@@ -94,67 +127,47 @@ class ProgressBar {
 
   private:
     std::ostream& m_out;
+    std::string m_label;
     bool m_shown;
     int m_percent = -1;
 };
 
-CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
-    Options options;
-    std::optional<std::string> document;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "-o" || arg == "--output") {
-            if (!hasValue) return usage(context, arg + " needs a file");
-            options.output = args[++i];
-        } else if (arg == "--speed") {
-            const auto speed = hasValue ? number(args[++i]) : std::nullopt;
-            if (!speed || !(*speed >= 0.5 && *speed <= 2.0))
-                return usage(context, "--speed needs a number from 0.5 to 2");
-            options.speed = speed;
-        } else if (arg == "--automation") {
-            const std::string value = hasValue ? args[++i] : "";
-            if (value != "on" && value != "off") return usage(context, "--automation is on or off");
-            options.automation = value == "on";
-        } else if (arg == "--count-in") {
-            const std::string value = hasValue ? args[++i] : "";
-            if (value != "0" && value != "1" && value != "2")
-                return usage(context, "--count-in is 0, 1 or 2");
-            options.countIn = value[0] - '0';
-        } else if (arg == "--force") {
-            options.force = true;
-        } else if (auto complaint = takeDocumentArgument(arg, document)) {
-            return usage(context, *complaint);
-        }
-    }
-    if (!document) return usage(context, "no document given");
-    if (options.output.empty()) return usage(context, "no output given (-o OUT.wav or OUT.m4a)");
-    const std::string extension = lowerExtension(options.output);
-    if (extension != ".wav" && extension != ".m4a")
-        return usage(context, "the output must end in .wav or .m4a");
+// The label of a document's progress line: its file name, shortened to fit 80 columns.
+std::string progressLabel(const std::string& document) {
+    std::string name = fs::path(document).filename().string();
+    constexpr std::size_t kMost = 36;
+    if (name.size() > kMost) name = name.substr(0, kMost - 3) + "...";
+    return name;
+}
 
+// The players of one channel each, and the support player (crash cymbals and count-in) last,
+// named as the stems' files are.
+std::vector<AlignedRender::Part> stemParts(const VXGenre& genre, const fs::path& folder) {
+    std::vector<AlignedRender::Part> parts;
+    const auto& channels = genre.channelDescriptors();
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        parts.push_back(
+            {{static_cast<int>(i)},
+             folder / (std::to_string(i + 1) + "-" + sanitizeFileNameString(channels[i]) + ".wav"),
+             std::nullopt,
+             std::nullopt});
+    }
+    parts.push_back({{KVAudioEngine::kSupportPlayer},
+                     folder / (std::to_string(channels.size() + 1) + "-CYMBAL.wav"),
+                     std::nullopt,
+                     std::nullopt});
+    return parts;
+}
+
+CommandResult renderOne(const CommandContext& context, const Options& options,
+                        const std::string& document, const fs::path& output) {
+    const std::string extension = lowerExtension(output);
     std::error_code error;
-    // Never over the document itself, not even with --force: it would be lost.
-    if (fs::equivalent(*document, options.output, error) ||
-        fs::absolute(*document, error).lexically_normal() ==
-            fs::absolute(options.output, error).lexically_normal()) {
-        return badInput(context, "the output " + options.output.string() +
-                                     " is the document itself; choose another file");
-    }
-    if (fs::exists(options.output, error) && !options.force) {
-        return badInput(context, options.output.string() + " already exists (--force replaces it)");
-    }
-    if (fs::is_directory(options.output, error)) {
-        return badInput(context, options.output.string() + " is a folder");
-    }
     // Everything is written beside the output under hidden part names and renamed into place
     // once complete, so a failure or a signal never leaves a half file at the output and an
     // existing output survives until the new one is whole.
-    const fs::path folder = options.output.parent_path();
-    partfiles::removeStale(folder);
-    const bool m4a = extension == ".m4a";
-    const fs::path wav = partfiles::pathFor(options.output, ".wav");
-    const fs::path encoded = partfiles::pathFor(options.output, ".m4a");
+    const fs::path wav = partfiles::pathFor(output, ".wav");
+    const fs::path encoded = partfiles::pathFor(output, ".m4a");
     // Longest first, so a name is never replaced inside a longer one.
     const auto partNames = [&] {
         fs::path working = wav;
@@ -167,116 +180,322 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         std::error_code ignored;
         for (const fs::path& part : partNames()) fs::remove(part, ignored);
     };
-    {
+    if (!output.empty()) {
+        // Never over the document itself, not even with --force: it would be lost.
+        const fs::path source = resolveDocument(context.roots, document);
+        if (fs::equivalent(source, output, error) ||
+            fs::absolute(source, error).lexically_normal() ==
+                fs::absolute(output, error).lexically_normal()) {
+            return badInput(context, "the output " + output.string() +
+                                         " is the document itself; choose another file");
+        }
+        if (fs::exists(output, error) && !options.force) {
+            return badInput(context, output.string() + " already exists (--force replaces it)");
+        }
+        if (fs::is_directory(output, error)) {
+            return badInput(context, output.string() + " is a folder");
+        }
+        partfiles::removeStale(output.parent_path());
         // Find out now, not after the rendering, whether the output's folder can be written.
         const int fd = ::open(wav.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            return badInput(context, "cannot write to " + options.output.string() + ": " +
-                                         std::strerror(errno));
+            return badInput(context,
+                            "cannot write to " + output.string() + ": " + std::strerror(errno));
         }
         ::close(fd);
         fs::remove(wav, error);
     }
+}
 
-    std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "render", *document);
-    if (!loaded) return CommandResult::kBadInput;
-    if (!options.speed && !loaded->speedWasValid) {
-        complain(context, "render", *document + " has no valid speed; rendering at 1.0",
-                 CommandResult::kSuccess);
-    }
-    // Every file the track needs, before anything is written: a block must never render as
-    // silence because its stem is missing.
-    const auto faults =
-        trackContentFaults(loaded->catalogue->layout(), *loaded->style, *loaded->track);
-    if (!faults.empty()) {
-        return complain(context, "render",
-                        "cannot read " + faults.front().path.string() + ": " +
-                            faults.front().cause +
-                            (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) +
-                                                     " more; korvane-cli check lists them)"
-                                               : ""),
-                        CommandResult::kFailure);
-    }
+std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "render", document);
+if (!loaded) return CommandResult::kBadInput;
+double speed = options.speed.value_or(loaded->speedFactor);
+if (options.bpm) {
+    std::string refusal;
+    const auto factor = Tempo::speedFor(*options.bpm, *loaded->style, &refusal);
+    if (!factor) return badInput(context, document + ": " + refusal);
+    speed = *factor;
+} else if (!options.speed && !loaded->speedWasValid) {
+    note(context, "render", document + " has no valid speed; rendering at 1.0");
+}
+// Every file the track needs, before anything is written: a block must never render as
+// silence because its stem is missing.
+const auto faults = trackContentFaults(loaded->catalogue->layout(), *loaded->style, *loaded->track);
+if (!faults.empty()) {
+    return complain(context, "render",
+                    "cannot read " + faults.front().path.string() + ": " + faults.front().cause +
+                        (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) +
+                                                 " more; korvane-cli check lists them)"
+                                           : ""),
+                    CommandResult::kFailure);
+}
 
-    RenderSession::Job job;
-    job.track = loaded->track;
-    job.style = loaded->style;
-    job.blockLevelMixing = options.automation;
-    job.speedFactor = options.speed.value_or(loaded->speedFactor);
-    job.countIn = options.countIn.value_or(0);
-    if (!options.countIn) {
-        const UserSettings settings(context.roots.config);
-        const std::int64_t stored = settings.integer("Korvane_PerformCountInKey", 0);
-        job.countIn = stored >= 0 && stored <= 2 ? static_cast<int>(stored) : 0;
+context.roots.createWritableFolders();
+const VXGenre& genre = loaded->style->genre();
+const int metronomeIndex = static_cast<int>(genre.channelDescriptors().size()) - 1;
+RenderSession::Job job;
+job.track = loaded->track;
+job.style = loaded->style;
+job.blockLevelMixing = options.automation;
+job.speedFactor = speed;
+job.countIn = options.countIn.value_or(0);
+if (!options.countIn) {
+    const UserSettings settings(context.roots.config);
+    const std::int64_t stored = settings.integer("Korvane_PerformCountInKey", 0);
+    job.countIn = stored >= 0 && stored <= 2 ? static_cast<int>(stored) : 0;
+}
+if (options.metronome) job.metronomeMuteOverride = !*options.metronome;
+job.cymbalMute = !options.cymbal;
+job.cymbalSeed = options.seed;
+if (options.loops > 1) {
+    // The loop as the player takes it from the document: its whole bars by default, an end
+    // of 0 standing for the last bar.
+    const std::uint32_t perBar = std::max<std::uint32_t>(loaded->style->beatCount() / 2, 1);
+    const auto wholeBars = static_cast<std::int64_t>(loaded->track->beatsInTrack() / perBar);
+    std::int64_t start = 0;
+    std::int64_t end = wholeBars;
+    if (loaded->loopMarkers) {
+        start = std::max<std::int64_t>(loaded->loopMarkers->startBar, 0);
+        if (loaded->loopMarkers->endBar > 0) end = std::min(loaded->loopMarkers->endBar, wholeBars);
     }
-    job.tempFolder = context.roots.temp;
-    job.outputPath = wav;
+    if (end <= start) {
+        return badInput(context, document + ": the loop markers hold no whole bar to repeat (" +
+                                     TrackSummary::loopText(start, end) + ")");
+    }
+    job.loopPasses = options.loops;
+    job.loopStartBar = start;
+    job.loopEndBar = end;
+}
+job.tempFolder = context.roots.temp;
 
-    ProgressBar bar(context.err);
-    RenderSession::Outcome outcome;
-    {
-        RenderSession session(loaded->catalogue->layout(), nullptr, job);
-        outcome = session.run([&bar](float share) { bar.show(share); }, &Interruption::flag());
+ProgressBar bar(context.err, "Rendering " + progressLabel(document),
+                context.verbosity != Verbosity::kQuiet);
+const auto showProgress = [&bar](float share) { bar.show(share); };
+
+if (!options.stems.empty() || options.clickOnly) {
+    std::vector<AlignedRender::Part> parts;
+    fs::path mix;
+    if (options.clickOnly) {
+        // The click and the count-in, nothing else; the cymbals share the count-in's player.
+        parts.push_back({{metronomeIndex, KVAudioEngine::kSupportPlayer}, output, false, true});
+    } else {
+        fs::create_directories(options.stems, error);
+        parts = stemParts(genre, options.stems);
+        mix = output;
+        for (const auto& part : parts) {
+            if (fs::exists(part.file, error) && !options.force) {
+                return badInput(context,
+                                part.file.string() + " already exists (--force replaces it)");
+            }
+        }
     }
+    std::string why;
+    const bool done =
+        AlignedRender::render(loaded->catalogue->layout(), job, parts, mix, showProgress, &why);
     bar.end();
-    if (outcome.cancelled || Interruption::happened()) {
+    if (!done) return complain(context, "render", document + ": " + why, CommandResult::kFailure);
+    if (context.verbosity != Verbosity::kQuiet) {
+        for (const auto& part : parts) context.out << part.file.string() << "\n";
+        if (!mix.empty()) context.out << mix.string() << "\n";
+    }
+    return CommandResult::kSuccess;
+}
+
+const bool m4a = extension == ".m4a";
+job.outputPath = wav;
+
+RenderSession::Outcome outcome;
+{
+    RenderSession session(loaded->catalogue->layout(), nullptr, job);
+    outcome = session.run(showProgress, &Interruption::flag());
+}
+bar.end();
+if (outcome.cancelled || Interruption::happened()) {
+    removeParts();
+    return CommandResult::kInterrupted;
+}
+if (!outcome.rendered) {
+    removeParts();
+    if (!outcome.error.empty()) {
+        // The part files are ours; the person asked for the output.
+        std::string message = outcome.error;
+        for (const fs::path& part : partNames()) {
+            const std::string name = part.string();
+            for (std::size_t at; (at = message.find(name)) != std::string::npos;)
+                message.replace(at, name.size(), output.string());
+        }
+        return complain(context, "render", message, CommandResult::kFailure);
+    }
+    return complain(context, "render", document + ": the rendering holds no sound; nothing written",
+                    CommandResult::kFailure);
+}
+fs::path finished = wav;
+if (m4a) {
+    std::string why;
+    const bool converted = M4aFileWriter::convertWav(wav, encoded, &why, &Interruption::flag());
+    if (Interruption::happened()) {
         removeParts();
         return CommandResult::kInterrupted;
     }
-    if (!outcome.rendered) {
+    if (!converted) {
         removeParts();
-        if (!outcome.error.empty()) {
-            // The part files are ours; the person asked for the output.
-            std::string message = outcome.error;
-            for (const fs::path& part : partNames()) {
-                const std::string name = part.string();
-                for (std::size_t at; (at = message.find(name)) != std::string::npos;)
-                    message.replace(at, name.size(), options.output.string());
-            }
-            return complain(context, "render", message, CommandResult::kFailure);
-        }
-        return complain(context, "render", "the rendering holds no sound; nothing written",
+        return complain(context, "render", "writing " + output.string() + ": " + why,
                         CommandResult::kFailure);
     }
-    fs::path finished = wav;
-    if (m4a) {
-        std::string why;
-        const bool converted = M4aFileWriter::convertWav(wav, encoded, &why, &Interruption::flag());
-        if (Interruption::happened()) {
-            removeParts();
-            return CommandResult::kInterrupted;
-        }
-        if (!converted) {
-            removeParts();
-            return complain(context, "render", "writing " + options.output.string() + ": " + why,
-                            CommandResult::kFailure);
-        }
-        finished = encoded;
-    }
-    if (auto why = flushToDisk(finished)) {
-        removeParts();
-        return complain(context, "render", "writing " + options.output.string() + ": " + *why,
-                        CommandResult::kFailure);
-    }
-    fs::rename(finished, options.output, error);
-    if (error) {
-        const std::string why = error.message();
-        removeParts();
-        return complain(context, "render", "cannot write " + options.output.string() + ": " + why,
-                        CommandResult::kFailure);
-    }
+    finished = encoded;
+}
+if (auto why = flushToDisk(finished)) {
     removeParts();
-    context.out << options.output.string() << "\n";
-    return CommandResult::kSuccess;
+    return complain(context, "render", "writing " + output.string() + ": " + *why,
+                    CommandResult::kFailure);
+}
+fs::rename(finished, output, error);
+if (error) {
+    const std::string why = error.message();
+    removeParts();
+    return complain(context, "render", "cannot write " + output.string() + ": " + why,
+                    CommandResult::kFailure);
+}
+removeParts();
+if (context.verbosity != Verbosity::kQuiet) context.out << output.string() << "\n";
+return CommandResult::kSuccess;
+}
+
+// Where a document of a batch goes: Title-Author.wav (or .m4a) in the folder, named as the
+// player names its renderings; a document that does not read is named after its file.
+fs::path batchOutput(const CommandContext& context, const std::string& document,
+                     const fs::path& folder, const std::string& format) {
+    DocumentReadFailure failure;
+    std::optional<TrackDocument> read =
+        TrackDocument::read(resolveDocument(context.roots, document), &failure);
+    fs::path name = read ? EngineRecorder::recordedFilePathForTrack(folder, *read->track())
+                         : folder / fs::path(document).filename();
+    name.replace_extension("." + format);
+    return name;
+}
+
+CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        const std::string value = hasValue ? args[i + 1] : "";
+        if (arg == "-o" || arg == "--output") {
+            if (!hasValue) return usage(context, arg + " needs a file or folder");
+            options.output = args[++i];
+        } else if (arg == "--format") {
+            if (value != "wav" && value != "m4a") return usage(context, "--format is wav or m4a");
+            options.format = value;
+            ++i;
+        } else if (arg == "--speed") {
+            const auto speed = hasValue ? number(args[++i]) : std::nullopt;
+            if (!speed || !(*speed >= Tempo::kMinSpeed && *speed <= Tempo::kMaxSpeed))
+                return usage(context, "--speed needs a number from 0.5 to 2");
+            options.speed = speed;
+        } else if (arg == "--bpm") {
+            options.bpm = hasValue ? wholeNumber(args[++i]) : std::nullopt;
+            if (!options.bpm)
+                return usage(context, "--bpm needs a whole number of beats per minute");
+        } else if (arg == "--automation") {
+            if (!onOff(value)) return usage(context, "--automation is on or off");
+            options.automation = *onOff(args[++i]);
+        } else if (arg == "--metronome") {
+            if (!onOff(value)) return usage(context, "--metronome is on or off");
+            options.metronome = onOff(args[++i]);
+        } else if (arg == "--cymbal") {
+            if (!onOff(value)) return usage(context, "--cymbal is on or off");
+            options.cymbal = *onOff(args[++i]);
+        } else if (arg == "--count-in") {
+            if (value != "0" && value != "1" && value != "2")
+                return usage(context, "--count-in is 0, 1 or 2");
+            options.countIn = args[++i][0] - '0';
+        } else if (arg == "--loops") {
+            const auto loops = hasValue ? wholeNumber(args[++i]) : std::nullopt;
+            if (!loops || *loops < 1 || *loops > kMaxLoops)
+                return usage(context,
+                             "--loops needs a number from 1 to " + std::to_string(kMaxLoops));
+            options.loops = static_cast<int>(*loops);
+        } else if (arg == "--seed") {
+            const auto seed = hasValue ? wholeNumber(args[++i]) : std::nullopt;
+            if (!seed || *seed < 0 || *seed > UINT32_MAX)
+                return usage(context, "--seed needs a whole number from 0 to 4294967295");
+            options.seed = static_cast<std::uint32_t>(*seed);
+        } else if (arg == "--stems") {
+            if (!hasValue) return usage(context, "--stems needs a folder");
+            options.stems = args[++i];
+        } else if (arg == "--click-only") {
+            options.clickOnly = true;
+        } else if (arg == "--force") {
+            options.force = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usage(context, "unknown option \"" + arg + "\"");
+        } else {
+            options.documents.push_back(arg);
+        }
+    }
+    if (options.documents.empty()) return usage(context, "no document given");
+    if (options.speed && options.bpm)
+        return usage(context, "--speed and --bpm say the same: give one");
+    if (!options.stems.empty() && options.clickOnly)
+        return usage(context, "--stems and --click-only are separate renderings: give one");
+
+    std::error_code error;
+    const bool folder = options.documents.size() > 1 || fs::is_directory(options.output, error) ||
+                        (!options.output.empty() && options.output.string().back() == '/');
+    if (!options.stems.empty()) {
+        if (options.documents.size() > 1) return usage(context, "--stems takes one document");
+        if (!options.output.empty() && lowerExtension(options.output) != ".wav")
+            return usage(context, "with --stems, -o names the mix's .wav file");
+        return renderOne(context, options, options.documents[0], options.output);
+    }
+    if (options.output.empty()) {
+        return usage(context, options.documents.size() > 1
+                                  ? "no output folder given (-o FOLDER)"
+                                  : "no output given (-o OUT.wav or OUT.m4a)");
+    }
+    if (!folder) {
+        if (options.format) return usage(context, "--format names the files written into a folder");
+        const std::string extension = lowerExtension(options.output);
+        if (extension != ".wav" && extension != ".m4a")
+            return usage(context, "the output must end in .wav or .m4a");
+        if (options.clickOnly && extension != ".wav")
+            return usage(context, "--click-only writes a .wav file");
+        return renderOne(context, options, options.documents[0], options.output);
+    }
+
+    const std::string format = options.format.value_or("wav");
+    if (options.clickOnly && format != "wav")
+        return usage(context, "--click-only writes .wav files");
+    fs::create_directories(options.output, error);
+    if (!fs::is_directory(options.output, error))
+        return badInput(context, "cannot make the folder " + options.output.string());
+    // Each document on its own: a bad one is reported by name and the rest still rendered.
+    CommandResult result = CommandResult::kSuccess;
+    std::vector<fs::path> written;
+    for (const std::string& document : options.documents) {
+        const fs::path output = batchOutput(context, document, options.output, format);
+        CommandResult one = CommandResult::kBadInput;
+        if (std::find(written.begin(), written.end(), output) != written.end()) {
+            // Two tracks of one title and author would overwrite each other.
+            badInput(context, document + ": another track of this batch went to " +
+                                  output.string() + "; skipped");
+        } else {
+            written.push_back(output);
+            one = renderOne(context, options, document, output);
+        }
+        if (one == CommandResult::kInterrupted) return one;
+        if (one == CommandResult::kFailure) result = CommandResult::kFailure;
+        if (one != CommandResult::kSuccess && result == CommandResult::kSuccess)
+            result = CommandResult::kBadInput;
+    }
+    return result;
 }
 
 }  // namespace
 
 Command renderCommand() {
-    return Command{"render",
-                   "render DOC.kvd -o OUT.wav|OUT.m4a [--speed X] [--automation on|off] "
-                   "[--count-in 0|1|2] [--force]",
-                   "play a document's track once, offline, and write it as WAV or m4a (AAC)", &run};
+    return Command{"render", "render DOC.kvd|DEMO... -o OUT.wav|OUT.m4a|FOLDER [options]",
+                   "play tracks once, offline, into WAV or m4a files", &run};
 }
 
 }  // namespace korvane::cli

@@ -178,7 +178,7 @@ void AudioGraph::pull(float* const* channels, int frames) noexcept {
     for (int c = 0; c < kChannels; ++c) std::fill(channels[c], channels[c] + frames, 0.0f);
     for (std::size_t i = 0; i < m_players.size(); ++i) {
         m_players[i]->renderAdding(channels[0], channels[1], frames, m_nodeTime,
-                                   m_mixer.inputVolume(static_cast<int>(i)), m_completions);
+                                   m_mixer.inputGain(static_cast<int>(i)), m_completions);
     }
     const float gain = m_mixer.outputVolume();
     if (gain != 1.0f) {

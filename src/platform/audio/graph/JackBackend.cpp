@@ -2,6 +2,8 @@
 
 #include <jack/jack.h>
 
+#include <cerrno>
+
 #include "platform/RunLoop.h"
 #include "platform/audio/graph/AudioRenderer.h"
 #include "platform/audio/graph/RateConverter.h"
@@ -85,7 +87,38 @@ bool JackBackend::start() {
     if (isRunning()) return true;
     if (!isServerRunning() || jack_activate(asClient(m_client)) != 0) return false;
     m_active.store(true, std::memory_order_release);
+    connectOutputs();
     return true;
+}
+
+void JackBackend::setConnections(std::optional<std::vector<std::string>> destinations,
+                                 std::function<void(const std::string&)> failed) {
+    m_connections = std::move(destinations);
+    m_connectionFailed = std::move(failed);
+    if (isRunning()) connectOutputs();
+}
+
+void JackBackend::connectOutputs() {
+    if (!m_connections) return;
+    jack_client_t* client = asClient(m_client);
+    std::vector<std::string> targets = *m_connections;
+    if (targets.empty()) {
+        // Ports are inputs from the server's point of view: playback takes our output.
+        const char** physical = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                               JackPortIsPhysical | JackPortIsInput);
+        for (const char** port = physical; port != nullptr && *port != nullptr; ++port) {
+            targets.emplace_back(*port);
+            if (targets.size() == 2) break;
+        }
+        if (physical != nullptr) jack_free(static_cast<void*>(physical));
+        if (targets.empty() && m_connectionFailed) m_connectionFailed("system playback");
+    }
+    if (targets.size() == 1) targets.push_back(targets[0]);  // one port takes both sides
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const char* source = jack_port_name(asPort(m_ports[i % 2]));
+        const int result = jack_connect(client, source, targets[i].c_str());
+        if (result != 0 && result != EEXIST && m_connectionFailed) m_connectionFailed(targets[i]);
+    }
 }
 
 void JackBackend::stop() {

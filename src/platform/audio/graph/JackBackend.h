@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/audio/graph/AudioBackend.h"
 
@@ -51,6 +53,12 @@ class JackBackend final : public AudioBackend {
     bool isServerRunning() const { return m_serverRunning.load(std::memory_order_acquire); }
     // Called on the main queue after a connection change or a server shutdown. thread: main
     void setStateChangedHandler(std::function<void()> handler);
+    // Where the output ports go each time the client starts: nowhere (the default: other
+    // applications take them), the server's physical playback ports (an empty list), or the
+    // ports named, left and right in turn. `failed` is told each port that could not be
+    // connected. Applied at once when running. thread: main
+    void setConnections(std::optional<std::vector<std::string>> destinations,
+                        std::function<void(const std::string& port)> failed = {});
 
     // Callbacks from the JACK library's threads.
     void renderDevice(unsigned frames) noexcept;                 // thread: audio
@@ -69,6 +77,7 @@ class JackBackend final : public AudioBackend {
 
   private:
     void notifyStateChanged();
+    void connectOutputs();
 
     AudioRenderer& m_renderer;
     RunLoop& m_mainLoop;
@@ -85,6 +94,8 @@ class JackBackend final : public AudioBackend {
     std::atomic<bool> m_serverRunning{false};
     std::atomic<std::int64_t> m_xruns{0};
     std::shared_ptr<Notifier> m_notifier = std::make_shared<Notifier>();
+    std::optional<std::vector<std::string>> m_connections;  // main thread
+    std::function<void(const std::string&)> m_connectionFailed;
 };
 
 }  // namespace korvane

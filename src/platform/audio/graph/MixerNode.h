@@ -21,6 +21,12 @@ class MixerNode {
     void setInputVolume(int input, float volume);
     float inputVolume(int input) const;
 
+    // Leaves an input out of the sum whatever its volume (a capture of some players alone),
+    // without touching the volume its player keeps. thread: any
+    void setInputHeard(int input, bool heard);
+    // The gain the sum applies: the volume, or 0 for an input left out. thread: any
+    float inputGain(int input) const;
+
     // thread: any
     void setOutputVolume(float volume);
     float outputVolume() const;
@@ -31,6 +37,7 @@ class MixerNode {
   private:
     const int m_inputCount;
     std::unique_ptr<std::atomic<float>[]> m_inputVolumes;
+    std::unique_ptr<std::atomic<bool>[]> m_inputsHeard;
     std::atomic<float> m_outputVolume{1.0f};
 };
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/RenderSession.h"
+
+namespace korvane {
+class ContentLayout;
+}
+
+namespace korvane::cli {
+
+// Renders of one track that line up frame for frame: stems for a DAW, or the click alone for
+// in-ear monitors beside the full mix. Each part is the same rendering with only some players
+// heard; the silence trimmed from the ends is the mix's, so every file is as long as the mix
+// and the parts add up to it. Every pass draws the same crash cymbals.
+class AlignedRender {
+  public:
+    struct Part {
+        std::vector<int> players;  // the players heard (see RenderSession::Job)
+        std::filesystem::path file;
+        // Settings of this part alone (the click heard, the cymbals left out).
+        std::optional<bool> metronomeMute;
+        std::optional<bool> cymbalMute;
+    };
+
+    // Renders `job` once with every player heard and once per part, in the temporary folder,
+    // then writes each part (and the mix, when `mixFile` is not empty) cut to the mix's loud
+    // frames. Each file is written beside its destination and renamed into place. `progress`
+    // is told the share of all the work done. False, with the reason, when a rendering or a
+    // file failed; files already written stay.
+    static bool render(const ContentLayout& layout, const RenderSession::Job& job,
+                       const std::vector<Part>& parts, const std::filesystem::path& mixFile,
+                       const std::function<void(float)>& progress, std::string* why);
+};
+
+}  // namespace korvane::cli
