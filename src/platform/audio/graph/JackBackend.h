@@ -43,7 +43,11 @@ class JackBackend final : public AudioBackend {
     std::int64_t xruns() const override { return m_xruns.load(std::memory_order_relaxed); }
     double outputLatencySeconds() const override;
     // An xrun the server reported. thread: JACK's notification thread
-    void countXrun() noexcept { m_xruns.fetch_add(1, std::memory_order_relaxed); }
+    void countXrun() noexcept {
+        // Acquire: the callback may come before the backend is published (see m_ready).
+        if (m_ready.load(std::memory_order_acquire))
+            m_xruns.fetch_add(1, std::memory_order_relaxed);
+    }
 
     // The name the server gave the client (it may add a suffix when taken). thread: any
     const std::string& clientName() const { return m_clientName; }
