@@ -15,6 +15,7 @@
 #include "ui/timeline/TimelineMetrics.h"
 #include "ui/timeline/VXBarButtonDelegate.h"
 #include "ui/timeline/VXMarkerViewDelegate.h"
+#include "ui/timeline/VXMarqueeView.h"
 #include "ui/timeline/VXNewSequenceDividerDelegate.h"
 #include "ui/timeline/VXScrubViewDelegate.h"
 #include "ui/timeline/VXTrackItemViewDelegate.h"
@@ -32,7 +33,6 @@ class VXButton;
 class VXKeyPreviewPlayer;
 class VXLabel;
 class VXMarkerView;
-class VXMarqueeView;
 class VXNewSequenceDividerView;
 class VXScrubView;
 class VXTrack;

@@ -205,9 +205,11 @@ void VXTrackContentViewController::recordingComplete() { m_recordButton->setSele
 void VXTrackContentViewController::beatPositionDidChange(double beatIndex) {
     m_beatPosition = beatIndex;
     m_playHeadX = m_metrics.playHeadX(beatIndex);
-    m_progressBar->move(static_cast<int>(std::lround(m_playHeadX)), 0);
+    // Scroll first, then move the head: the scroll shifts pixels already drawn, and only the
+    // head's two thin strips are painted anew.
     if (!m_isDragging && !m_strip->isDragging())
         m_strip->setContentOffset(TimelineMetrics::followOffset(m_playHeadX, m_strip->width()));
+    m_progressBar->move(static_cast<int>(std::lround(m_playHeadX)), 0);
     const QString text = QString::fromStdString(TimelineMetrics::elapsedTime(
         beatIndex, m_c.engine.timeIntervalPerBeat(), m_c.engine.speedFactor()));
     if (text != m_timeText) {
