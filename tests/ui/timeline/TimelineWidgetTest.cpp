@@ -14,6 +14,8 @@
 #include "ui/timeline/VXMarqueeView.h"
 #include "ui/timeline/VXNewSequenceDividerView.h"
 #include "ui/timeline/VXScrubView.h"
+#include "ui/timeline/VXTrackContentPreviewViewController.h"
+#include "ui/timeline/VXTrackContentPreviewViewControllerDelegate.h"
 #include "ui/timeline/VXTrackItemView.h"
 #include "ui/timeline/VXTrackScrollView.h"
 
@@ -79,6 +81,7 @@ class TimelineWidgetTest : public QObject {
     void commentsAreTenCharactersAndShowInEditMode();
     void countInCyclesAndScrubMovesTheStrip();
     void beatGridMarksBars();
+    void overviewStripShowsBlocksLoopAndPlayHead();
 };
 
 void TimelineWidgetTest::screenshotsOfAnEditedSong_data() {
@@ -209,8 +212,17 @@ void TimelineWidgetTest::keyboardEditsAndUndoes() {
     QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
     QVERIFY(rig.timeline->editor().isCopying());
     QTest::keyClick(window, Qt::Key_Left);
+    rig.timeline->barButtons()[1]->setFocus();
+    QTest::mouseClick(rig.timeline->barButtons()[1], Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(rig.engine.engine->loopStartBarNumber(), 1);
+    window->setFocus();
     QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(textOfTrack(*rig.track()), QString("0:8 1:8 1:8 2:8"));
+    // A paste puts the loop back on the whole track: bars 1 to 8.
+    QCOMPARE(rig.timeline->leftBarButton(), rig.timeline->barButtons()[0]);
+    QCOMPARE(rig.timeline->rightBarButton(), rig.timeline->barButtons()[7]);
+    QCOMPARE(rig.engine.engine->loopStartBarNumber(), 0);
+    QCOMPARE(rig.engine.engine->loopEndBarNumber(), 8);
     const Value pasted = rig.track()->asDictionary();
     QTest::keyClick(window, Qt::Key_Delete);
     QCOMPARE(textOfTrack(*rig.track()), QString("0:8 1:8 2:8"));
@@ -374,6 +386,57 @@ void TimelineWidgetTest::beatGridMarksBars() {
     }
     strip->setScale(1.25);
     QCOMPARE(strip->gridLines(0, 600)[1].x, 75.0);
+}
+
+namespace {
+
+struct MixerDouble : VXTrackContentPreviewViewControllerDelegate {
+    QList<int> taps;
+    void trackContentPreviewViewDidTapTrackItemAtIndex(VXTrackContentPreviewViewController&,
+                                                       int index) override {
+        taps << index;
+    }
+};
+
+}  // namespace
+
+void TimelineWidgetTest::overviewStripShowsBlocksLoopAndPlayHead() {
+    TimelineRig rig(songOf32Bars());
+    VXTrackContentPreviewViewController preview(*rig.engine.engine);
+    MixerDouble mixer;
+    preview.setDelegate(&mixer);
+    preview.layoutWithStartIndex(2, 4);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.trackItemCount(), rig.track()->trackItems().size());
+    QVERIFY(preview.barLabelHasStart(2) && !preview.barLabelHasStart(3));
+    QVERIFY(preview.barLabelHasEnd(4) && !preview.barLabelHasEnd(3));
+    QCOMPARE(preview.barLabelText(2), QString("       3"));
+    QCOMPARE(preview.barLabelText(4), QString("   5"));
+    // 128 beats of 240-point bars: 32 labels and three more.
+    QCOMPARE(preview.barLabelCount(), std::size_t(35));
+    QCOMPARE(preview.trackItemView(6)->alpha(), 0.0);  // the spacer
+    QVERIFY(preview.trackItemFillView(2) != nullptr);
+    QVERIFY(preview.trackItemFillView(0) == nullptr);
+    QCOMPARE(preview.trackItemView(1)->x(), 480);
+    QCOMPARE(preview.trackItemView(1)->width(), 480);
+
+    QTest::mouseClick(preview.trackItemView(2), Qt::LeftButton, {}, QPoint(20, 10));
+    QVERIFY(preview.isTrackItemSelected(2));
+    QCOMPARE(preview.progressBar()->geometry().right() + 1, preview.trackItemView(2)->x());
+    preview.trackButtonTapped(3);
+    QVERIFY(!preview.isTrackItemSelected(2));
+    QVERIFY(preview.isTrackItemSelected(3));
+    preview.trackButtonTapped(3);
+    QVERIFY(!preview.isTrackItemSelected(3));
+    QCOMPARE(mixer.taps, (QList<int>{2, 3, 3}));
+
+    preview.beatPositionDidChange(20.0);
+    QCOMPARE(preview.progressBar()->x(), 1200);
+    QCOMPARE(preview.scrollView()->contentOffset(), 1200.0 - 1024.0 / 3.0);
+    preview.trackButtonTapped(4);
+    preview.scrollView()->setContentOffset(preview.trackItemView(4)->x() - 300.0);
+    saveScreenshot(preview, "overview-strip-tablet");
 }
 
 QTEST_MAIN(TimelineWidgetTest)
