@@ -82,6 +82,7 @@ class TimelineWidgetTest : public QObject {
     void countInCyclesAndScrubMovesTheStrip();
     void beatGridMarksBars();
     void overviewStripShowsBlocksLoopAndPlayHead();
+    void playbackMovesThePlayHeadAndLocksComments();
 };
 
 void TimelineWidgetTest::screenshotsOfAnEditedSong_data() {
@@ -437,6 +438,31 @@ void TimelineWidgetTest::overviewStripShowsBlocksLoopAndPlayHead() {
     preview.trackButtonTapped(4);
     preview.scrollView()->setContentOffset(preview.trackItemView(4)->x() - 300.0);
     saveScreenshot(preview, "overview-strip-tablet");
+}
+
+void TimelineWidgetTest::playbackMovesThePlayHeadAndLocksComments() {
+    TimelineRig rig("0:8 1:8 2:8");
+    rig.leaveEditMode();
+    auto& engine = *rig.engine.engine;
+    engine.play();
+    rig.engine.render(test::EngineRig::kStartFrame + 44100);  // one second of the track
+    QVERIFY(engine.isPlaying());
+    // One beat of the test content lasts a tenth of a second: about ten beats have played.
+    const double head = rig.timeline->progressBar()->x();
+    QVERIFY2(head > 60.0 * 8 && head < 60.0 * 12, qPrintable(QString::number(head)));
+    QCOMPARE(rig.timeline->trackItemIndexAtPlayHead(), 1);
+    QVERIFY(rig.timeline->timeLabel()->text().startsWith("00:0"));
+    QVERIFY(rig.timeline->timeLabel()->text() != "00:00:00");
+    QCOMPARE(rig.timeline->scrollView()->contentOffset(), head - 1024.0 / 3.0);
+    // No comments while playing.
+    VXMarkerView* field = rig.timeline->markerViews()[0];
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(20, 10));
+    QVERIFY(!field->isEditing());
+    // Outside edit mode a tap on a block plays from there.
+    rig.view(2)->singleTapDetected(100);
+    QCOMPARE(rig.editor.jumps.size(), std::size_t(1));
+    QCOMPARE(rig.editor.jumps[0], rig.track()->trackItems()[2]);
+    engine.stop(true, false);
 }
 
 QTEST_MAIN(TimelineWidgetTest)
