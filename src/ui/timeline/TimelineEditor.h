@@ -90,6 +90,7 @@ class TimelineEditor {
     void beginScale();
     bool scaleSelectedTrack(double scale);
     void endScale();
+    bool isScaling() const { return m_scaling; }
     // Comment typed for a bar; an unchanged text is not stored.
     void setComment(std::uint32_t barIndex, const std::string& text);
 

@@ -16,17 +16,16 @@ namespace {
 // Puts every change of the line edit to the field's delegate.
 class DelegateValidator : public QValidator {
   public:
-    DelegateValidator(VXMarkerView* field, VXMarkerViewDelegate* delegate, QObject* parent)
-        : QValidator(parent), m_field(field), m_delegate(delegate) {}
+    DelegateValidator(VXMarkerView* field, QObject* parent) : QValidator(parent), m_field(field) {}
 
     State validate(QString& input, int&) const override {
-        if (!m_delegate || m_delegate->textFieldShouldChange(*m_field, input)) return Acceptable;
+        VXMarkerViewDelegate* delegate = m_field->delegate();
+        if (!delegate || delegate->textFieldShouldChange(*m_field, input)) return Acceptable;
         return Invalid;
     }
 
   private:
     VXMarkerView* m_field;
-    VXMarkerViewDelegate* m_delegate;
 };
 
 constexpr double kInsetX = 2.0;
@@ -66,7 +65,7 @@ bool VXMarkerView::beginEditing() {
     editor->setStyleSheet(QStringLiteral(
         "QLineEdit { color: white; background: rgba(255, 168, 46, 40); border: none;"
         " border-bottom: 2px solid #ffa82e; selection-background-color: #ffa82e; }"));
-    editor->setValidator(new DelegateValidator(this, m_delegate, editor));
+    editor->setValidator(new DelegateValidator(this, editor));
     connect(editor, &QLineEdit::editingFinished, this, &VXMarkerView::endEditing);
     placeEditor();
     editor->show();

@@ -20,6 +20,7 @@ class VXMarkerView : public VXView {
     VXMarkerView(const QString& title, QWidget* parent);
 
     void setDelegate(VXMarkerViewDelegate* delegate) { m_delegate = delegate; }
+    VXMarkerViewDelegate* delegate() const { return m_delegate; }
     const QString& text() const { return m_text; }
     void setText(const QString& text);
     void clear() { setText(QString()); }

@@ -95,8 +95,14 @@ VXTrackContentViewController::~VXTrackContentViewController() {
         m_c.notifications.removeObserver(this);
         m_c.engine.removeListener(this);
     }
-    // Views going away with this widget must not call back into it.
+    // Views going away with this widget must not call back into it (a comment being typed
+    // ends as its field goes).
     for (VXTrackItemView* view : m_views) view->setDelegate(nullptr);
+    for (VXMarkerView* marker : m_markerViews) marker->setDelegate(nullptr);
+    for (VXBarButton* label : m_barButtons) label->setDelegate(nullptr);
+    m_strip->setDelegate(nullptr);
+    m_scrubBar->setDelegate(nullptr);
+    m_divider->setDelegate(nullptr);
 }
 
 std::shared_ptr<VXTrack> VXTrackContentViewController::currentTrack() const {

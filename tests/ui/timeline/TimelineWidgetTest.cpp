@@ -83,6 +83,7 @@ class TimelineWidgetTest : public QObject {
     void beatGridMarksBars();
     void overviewStripShowsBlocksLoopAndPlayHead();
     void playbackMovesThePlayHeadAndLocksComments();
+    void ctrlWheelStretchesBeatByBeat();
 };
 
 void TimelineWidgetTest::screenshotsOfAnEditedSong_data() {
@@ -463,6 +464,27 @@ void TimelineWidgetTest::playbackMovesThePlayHeadAndLocksComments() {
     QCOMPARE(rig.editor.jumps.size(), std::size_t(1));
     QCOMPARE(rig.editor.jumps[0], rig.track()->trackItems()[2]);
     engine.stop(true, false);
+}
+
+void TimelineWidgetTest::ctrlWheelStretchesBeatByBeat() {
+    TimelineRig rig("0:8 1:8");
+    rig.view(0)->singleTapDetected(100);
+    auto wheel = [&](int notches) {
+        const QPointF at(10, rig.timeline->height() - 5);
+        QWheelEvent event(at, rig.timeline->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(rig.timeline.get(), &event);
+    };
+    wheel(-1);
+    wheel(-1);
+    QCOMPARE(textOfTrack(*rig.track()), QString("0:6 1:8"));
+    wheel(1);
+    QCOMPARE(textOfTrack(*rig.track()), QString("0:7 1:8"));
+    // The wheel resting ends the stretch: one undo step for all three notches.
+    QVERIFY(rig.timeline->editor().isScaling());
+    QTRY_VERIFY(!rig.timeline->editor().isScaling());
+    rig.timeline->undo();
+    QCOMPARE(textOfTrack(*rig.track()), QString("0:8 1:8"));
 }
 
 QTEST_MAIN(TimelineWidgetTest)
