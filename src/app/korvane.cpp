@@ -2,6 +2,7 @@
 // instance when there is one, then builds the core and the shell and runs the Qt event loop.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalSocket>
@@ -123,6 +124,8 @@ bool prepare(int argc, char** argv, const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     int exitCode = 0;
     std::optional<Arguments> arguments = parse(argc, argv, &exitCode);
     if (!arguments) return exitCode;
@@ -145,13 +148,20 @@ int main(int argc, char** argv) {
     SingleInstance instance(SingleInstance::defaultName());
     instance.listen();
 
-    VXAppDelegate delegate(core, [&core] {
-        return new VXTrackEditorViewController({.service = core.service(),
-                                                .engine = core.engine(),
-                                                .loop = core.loop(),
-                                                .notifications = core.notifications(),
-                                                .analytics = &core.analytics(),
-                                                .settings = &core.settings()});
+    VXAppDelegate delegate(core, [&core, &sinceStart] {
+        auto* editor = new VXTrackEditorViewController({.service = core.service(),
+                                                        .engine = core.engine(),
+                                                        .loop = core.loop(),
+                                                        .notifications = core.notifications(),
+                                                        .analytics = &core.analytics(),
+                                                        .settings = &core.settings()});
+        QObject::connect(editor, &VXViewController::appeared, editor, [&sinceStart] {
+            static bool once = false;
+            if (once) return;
+            once = true;
+            std::cerr << "korvane: editor shown after " << sinceStart.elapsed() << " ms\n";
+        });
+        return editor;
     });
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate,
                      [&delegate](const QStringList& files) {

@@ -6,6 +6,11 @@
 #include <QLocalSocket>
 
 namespace korvane {
+namespace {
+
+const QByteArray kHeader = QByteArrayLiteral("korvane-open\n");
+
+}  // namespace
 
 QString SingleInstance::defaultName() {
     const QString id = qEnvironmentVariable("KORVANE_INSTANCE_ID");
@@ -42,8 +47,11 @@ bool SingleInstance::listen(bool* failed) {
             connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
                 buffer->append(socket->readAll());
                 socket->deleteLater();
+                // A probe (a launch checking whether we run) sends nothing; a hand-over starts
+                // with the header line.
+                if (!buffer->startsWith(kHeader)) return;
                 QStringList files;
-                for (const QByteArray& line : buffer->split('\n')) {
+                for (const QByteArray& line : buffer->mid(kHeader.size()).split('\n')) {
                     if (!line.isEmpty()) files << QString::fromUtf8(line);
                 }
                 emit filesReceived(files);
@@ -57,12 +65,10 @@ bool SingleInstance::forward(const QStringList& files, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(timeoutMs)) return false;
-    QByteArray payload;
+    QByteArray payload = kHeader;
     for (const QString& file : files) payload += file.toUtf8() + '\n';
-    if (!payload.isEmpty()) {
-        socket.write(payload);
-        if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    }
+    socket.write(payload);
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
     return true;

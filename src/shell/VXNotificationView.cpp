@@ -64,7 +64,7 @@ void VXNotificationView::attachTo(VXView* host) {
     setParent(host);
     const QRectF bounds(host->rect());
     setFrame(QRectF(bounds.center().x() - frame().width() / 2,
-                    bounds.bottom() + 1 - 8 - frame().height(), frame().width(), frame().height()));
+                    bounds.bottom() - 8 - frame().height(), frame().width(), frame().height()));
     raise();
     QWidget::show();
 }

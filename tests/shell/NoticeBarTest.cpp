@@ -62,7 +62,7 @@ class NoticeBarTest : public QObject {
         VXNotificationView bar(loop);
         bar.attachTo(&host);
         QVERIFY(!bar.receivesTouches());
-        QCOMPARE(bar.frame().bottom() + 1, 768.0 - 8);
+        QCOMPARE(bar.frame().bottom(), 768.0 - 8);
         QCOMPARE(bar.frame().center().x(), 512.0);
         QCOMPARE(bar.frame().width(), 1024.0 - 50);
         QCOMPARE(bar.frame().height(), 70.0);

@@ -258,7 +258,7 @@ void VXTrackEditorViewController::refreshEditModeControls() {
     timelineSetTransportAlpha(on ? 0.5 : 1.0, !on);
     const QRectF timeline = m_timelineHost->frame();
     QRectF keys = m_keySelectorHost->frame();
-    keys.moveTop(on ? timeline.bottom() + 1 : LayoutEngine::screenSize().height());
+    keys.moveTop(on ? timeline.bottom() : LayoutEngine::screenSize().height());
     QPointer<VXTrackEditorViewController> self(this);
     VXAnimator::move(
         m_keySelectorHost, keys, kModeSeconds,

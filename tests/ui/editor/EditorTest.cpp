@@ -111,7 +111,7 @@ class EditorTest : public QObject {
         // The key selector comes up under the timeline in edit mode only.
         const double keysTop = editor.keySelectorHost()->frame().top();
         if (mode == "edit") {
-            QCOMPARE(keysTop, editor.timelineHost()->frame().bottom() + 1);
+            QCOMPARE(keysTop, editor.timelineHost()->frame().bottom());
         } else {
             QCOMPARE(keysTop, LayoutEngine::screenSize().height());
         }
