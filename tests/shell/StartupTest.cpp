@@ -1,15 +1,20 @@
 #include <QTest>
+#include <fstream>
+#include <iterator>
 
 #include "engine/KVAudioEngine.h"
 #include "model/NotificationNames.h"
 #include "model/VXTrack.h"
+#include "platform/AnalyticsLog.h"
 #include "platform/NotificationCenter.h"
 #include "service/VXBackingTrackService.h"
+#include "shell/CrashHandler.h"
 #include "shell/JackHub.h"
 #include "shell/KorvaneCore.h"
 #include "shell/StageWindow.h"
 #include "shell/VXAppDelegate.h"
 #include "shell/VXNavigationController.h"
+#include "shell/VXProgressHud.h"
 #include "shell/VXSplashViewController.h"
 #include "support/ScratchFolder.h"
 #include "ui/base/QtRunLoop.h"
@@ -68,6 +73,7 @@ class StartupTest : public QObject {
     void editorComesUpOnTheRestoredTrack() {
         Launch launch("Rock-1a.kvd");
         QVERIFY(launch.delegate->didFinishLaunching());
+        saveScreenshot(*launch.delegate->window(), QStringLiteral("startup-splash"));
         VXNavigationController* navigation = launch.delegate->navigationController();
         QCOMPARE(navigation->viewControllers().size(), std::size_t{1});  // the splash, first
         QVERIFY(!launch.core->service().isAutosaveScheduled());
@@ -84,6 +90,11 @@ class StartupTest : public QObject {
         // A restored autosave counts as unsaved.
         QCOMPARE(launch.editor->titleText(), QStringLiteral("Garage Anthem*"));
         saveScreenshot(*launch.delegate->window(), QStringLiteral("startup-window"));
+        launch.delegate->hud()->showWithStatus(QStringLiteral("Rendering track"), 0.4);
+        QCOMPARE(launch.delegate->hud()->progress(), 0.4);
+        saveScreenshot(*launch.delegate->window(), QStringLiteral("progress-ring"));
+        launch.delegate->hud()->dismiss();
+        QVERIFY(launch.delegate->hud()->isHidden());
     }
 
     void withoutAutosaveANewTrackIsMade() {
@@ -135,6 +146,26 @@ class StartupTest : public QObject {
         hub.stateChanged(connected, member);
         QCOMPARE(engine.isAudiobusConnected(), hubFlag);
         QCOMPARE(engine.isPlaying(), !(background && !connected && !member));
+    }
+
+    void crashReportIsFramedInTheLog() {
+        ScratchFolder scratch;
+        const std::filesystem::path log = scratch / "state" / "crash.log";
+        AnalyticsLog analytics(scratch / "analytics.jsonl");
+        CrashHandler::install(log, &analytics);
+        CrashHandler::record("bad block index");
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        QVERIFY(
+            text.rfind(
+                "**********************************************\n\nEXCEPTION::bad block index\n",
+                0) == 0);
+        QVERIFY(text.find("\n\n THREADINFO::") != std::string::npos);
+        QVERIFY(text.find("\n\nbad block index\n\n") != std::string::npos);
+        std::ifstream events(scratch / "analytics.jsonl");
+        const std::string reported((std::istreambuf_iterator<char>(events)), {});
+        QVERIFY(reported.find("Uncaught exception") != std::string::npos);
+        std::set_terminate(nullptr);
     }
 
     void resigningActiveStopsOnlyAStoppedEngine() {
