@@ -95,7 +95,7 @@ std::optional<Arguments> parse(int argc, char** argv, int* exitCode) {
 // Qt's scaling then grows the whole layout with it. Reads the screen through a short-lived
 // QGuiApplication (the factor must be set before the real one starts), which is also when a
 // running instance is asked to take the files.
-bool prepare(int argc, char** argv, const Arguments& arguments) {
+bool prepare(int argc, char** argv, const Arguments& arguments, bool* scaleWasSet) {
     QGuiApplication probe(argc, argv);
     {
         QLocalSocket socket;
@@ -115,6 +115,7 @@ bool prepare(int argc, char** argv, const Arguments& arguments) {
                                            (available.height() - 48) / design.height());
             if (factor > 0.1) {
                 qputenv("QT_SCALE_FACTOR", QByteArray::number(std::max(0.25, factor), 'f', 3));
+                *scaleWasSet = true;
             }
         }
     }
@@ -134,9 +135,12 @@ int main(int argc, char** argv) {
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QGuiApplication::setApplicationName(QStringLiteral("korvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
-    if (!prepare(argc, argv, *arguments)) return 0;  // handed over to the running instance
+    bool scaleWasSet = false;
+    if (!prepare(argc, argv, *arguments, &scaleWasSet)) return 0;  // handed to the running one
 
     QApplication app(argc, argv);
+    // Read by Qt by now; programs started from here (the browser for help) must not inherit it.
+    if (scaleWasSet) qunsetenv("QT_SCALE_FACTOR");
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
     VXFonts::registerFonts();
     VXAnimator::setDurationScale(1.0);

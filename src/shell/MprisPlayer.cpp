@@ -4,7 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
-#include "shell/MprisAdaptors.h"
+#include "shell/MprisPlayerAdaptor.h"
+#include "shell/MprisRootAdaptor.h"
 
 namespace korvane {
 
