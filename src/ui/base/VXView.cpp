@@ -65,11 +65,8 @@ void VXView::setUserInteractionEnabled(bool enabled) {
 bool VXView::receivesTouches() const {
     for (const QWidget* w = this; w; w = w->parentWidget()) {
         if (w->isHidden()) return false;
-        if (const auto* view = qobject_cast<const VXView*>(w)) {
-            if (!view->m_userInteractionEnabled) return false;
-        }
     }
-    return effectiveAlpha() >= kTouchableAlpha;
+    return touchableIgnoringVisibility();
 }
 
 VXGestureRecognizer* VXView::addGesture(VXGestureKind kind, VXGestureRecognizer::Handler handler) {
@@ -78,8 +75,18 @@ VXGestureRecognizer* VXView::addGesture(VXGestureKind kind, VXGestureRecognizer:
     return recognizer;
 }
 
+bool VXView::touchableIgnoringVisibility() const {
+    for (const QWidget* w = this; w; w = w->parentWidget()) {
+        if (const auto* view = qobject_cast<const VXView*>(w)) {
+            if (!view->m_userInteractionEnabled) return false;
+        }
+    }
+    return effectiveAlpha() >= kTouchableAlpha;
+}
+
 void VXView::refreshInteraction() {
-    const bool touchable = receivesTouches();
+    // Hidden widgets get no events from Qt anyway; only alpha and the switch matter here.
+    const bool touchable = touchableIgnoringVisibility();
     setAttribute(Qt::WA_TransparentForMouseEvents, !touchable);
     if (!touchable) {
         for (VXGestureRecognizer* g : m_gestures) g->cancel();
@@ -124,7 +131,7 @@ bool VXView::pointerEvent(const VXPointerEvent& event) {
 }
 
 bool VXView::deliver(const VXPointerEvent& event) {
-    if (!receivesTouches() && event.phase == VXPointerPhase::Began) return false;
+    if (!touchableIgnoringVisibility() && event.phase == VXPointerPhase::Began) return false;
     return pointerEvent(event);
 }
 

@@ -66,6 +66,7 @@ class VXView : public QWidget {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    bool touchableIgnoringVisibility() const;
     void refreshInteraction();
     void refreshSubtree();
     bool deliver(const VXPointerEvent& event);

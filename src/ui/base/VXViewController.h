@@ -25,6 +25,10 @@ class VXViewController : public QObject {
     virtual void viewWillDisappear() {}
     virtual void viewDidDisappear() {}
 
+  signals:
+    // Sent by presenters right after viewDidAppear (start-up timing, tests).
+    void appeared();
+
   protected:
     // Makes the root view (a plain VXView by default); subclasses build their views here.
     virtual VXView* loadView();
