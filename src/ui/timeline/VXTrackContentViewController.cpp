@@ -224,7 +224,8 @@ void VXTrackContentViewController::placeScrubBar() {
 void VXTrackContentViewController::resizeEvent(QResizeEvent* event) {
     VXView::resizeEvent(event);
     if (!m_strip) return;
-    m_strip->setFrame(QRectF(0, 0, width(), m_strip->height()));
+    // The strip takes what the scrub bar leaves of the height the host gives.
+    m_strip->setFrame(QRectF(0, 0, width(), std::max(0.0, height() - VXScrubView::barHeight())));
     m_scrubBar->setScreenWidth(width());
     placeScrubBar();
     layout();
