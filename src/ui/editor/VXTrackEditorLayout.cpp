@@ -13,6 +13,7 @@
 #include "ui/base/VXLabel.h"
 #include "ui/base/VXStagePalette.h"
 #include "ui/editor/VXTrackEditorViewController.h"
+#include "ui/timeline/VXTrackContentViewController.h"
 
 namespace korvane {
 
@@ -43,6 +44,11 @@ VXView* VXTrackEditorViewController::loadView() {
     // The timeline's place, under the title area; the key selector's, just below the screen.
     m_timelineHost = new VXView(m_root);
     m_timelineHost->setObjectName(QStringLiteral("timelineHost"));
+    m_timeline = new VXTrackContentViewController(
+        {m_c.service, m_c.engine, m_c.notifications, m_c.loop, m_c.analytics}, m_timelineHost);
+    m_timeline->setDelegate(this);
+    connect(m_timeline, &VXTrackContentViewController::noticeRequested, m_timeline,
+            [](const QString& text) { VXNotificationView::showMessage(text); });
     m_keySelectorHost = new VXView(m_root);
     m_keySelectorHost->setObjectName(QStringLiteral("keySelectorHost"));
 
@@ -168,6 +174,7 @@ void VXTrackEditorViewController::layoutControls() {
         LayoutEngine::convertWithDimension(LayoutEngine::isIpadXL() ? 85 : 65, LayoutBorder::Top);
     const double timelineHeight = screen.height() / 2 + 10 * ds;
     m_timelineHost->setFrame(QRectF(0, top, screen.width(), timelineHeight));
+    m_timeline->setFrame(QRectF(QPointF(), m_timelineHost->frame().size()));
     const double keysTop = top + timelineHeight;
     m_keySelectorHost->setFrame(
         QRectF(0, screen.height(), screen.width(), screen.height() - keysTop));

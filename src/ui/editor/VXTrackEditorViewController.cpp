@@ -27,6 +27,8 @@
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
 #include "ui/editor/TempoSlider.h"
+#include "ui/timeline/VXTrackContentViewController.h"
+#include "ui/timeline/VXTrackItemView.h"
 
 namespace korvane {
 namespace {
@@ -563,16 +565,33 @@ void VXTrackEditorViewController::report(const QString& phrase, const QString& k
 
 // ---- timeline hand-off ----
 
-void VXTrackEditorViewController::timelineSetMustZoom(bool) {}
-void VXTrackEditorViewController::timelineDeselectAllTrackItems() {}
-void VXTrackEditorViewController::timelineLayoutAnimated(bool) {}
-bool VXTrackEditorViewController::timelineIsAdding() const { return false; }
-void VXTrackEditorViewController::timelineAddTrackItem(const std::shared_ptr<VXTrackItem>&) {}
-void VXTrackEditorViewController::timelineScaleSelectedTrack(const VXGesture&) {}
-void VXTrackEditorViewController::timelineResignInput() {}
-void VXTrackEditorViewController::timelineRenderBarLabels() {}
-void VXTrackEditorViewController::timelineRemoveBarButtonLimits() {}
-void VXTrackEditorViewController::timelineSetTransportAlpha(qreal, bool) {}
+void VXTrackEditorViewController::timelineSetMustZoom(bool mustZoom) {
+    m_timeline->setMustZoom(mustZoom);
+}
+void VXTrackEditorViewController::timelineDeselectAllTrackItems() {
+    m_timeline->deselectAllTrackItems();
+}
+void VXTrackEditorViewController::timelineLayoutAnimated(bool animated) {
+    m_timeline->layoutAnimated(animated);
+}
+bool VXTrackEditorViewController::timelineIsAdding() const { return m_timeline->isAdding(); }
+void VXTrackEditorViewController::timelineAddTrackItem(const std::shared_ptr<VXTrackItem>& item) {
+    m_timeline->addTrackItem(new VXTrackItemView(item));
+}
+void VXTrackEditorViewController::timelineScaleSelectedTrack(const VXGesture& pinch) {
+    m_timeline->scaleSelectedTrack(pinch);
+}
+void VXTrackEditorViewController::timelineResignInput() { m_timeline->resignInput(); }
+void VXTrackEditorViewController::timelineRenderBarLabels() { m_timeline->renderBarLabels(); }
+void VXTrackEditorViewController::timelineRemoveBarButtonLimits() {
+    m_timeline->removeBarButtonLimits();
+}
+void VXTrackEditorViewController::timelineSetTransportAlpha(qreal alpha, bool touchable) {
+    for (VXButton* button : {m_timeline->recordButton(), m_timeline->countinButton()}) {
+        VXAnimator::fade(button, alpha, kModeSeconds);
+        button->setUserInteractionEnabled(touchable);
+    }
+}
 
 // ---- key selector hand-off ----
 

@@ -25,6 +25,7 @@ class VXImageView;
 class VXLabel;
 class VXPopoverMenuView;
 class VXTrack;
+class VXTrackContentViewController;
 class VXTrackItem;
 
 // The main screen: transport and tempo controls, the track and style titles, the file menu and
@@ -102,6 +103,7 @@ class VXTrackEditorViewController : public VXViewController,
     double previousBPMButtonPosition() const { return m_previousBPMButtonPosition; }
     // Where the timeline's view goes; the key selector's host lies below it.
     VXView* timelineHost() const { return m_timelineHost; }
+    VXTrackContentViewController* trackContentViewController() const { return m_timeline; }
     VXView* keySelectorHost() const { return m_keySelectorHost; }
     // Named controls: "play", "rewind", "keyboard", "bpm", "resetBpm", "action", "mixer",
     // "genre", "bio", "join", "contentHelp", "editHelp", "trackBuilder".
@@ -176,6 +178,7 @@ class VXTrackEditorViewController : public VXViewController,
 
     VXView* m_root = nullptr;
     VXView* m_timelineHost = nullptr;
+    VXTrackContentViewController* m_timeline = nullptr;
     VXView* m_keySelectorHost = nullptr;
     VXImageView* m_barBackground = nullptr;
     VXButton* m_mixerButton = nullptr;
