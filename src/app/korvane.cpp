@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "X11ScreenSize.h"
 #include "platform/StorageRoots.h"
 #include "platform/audio/graph/AudioBackendFactory.h"
 #include "shell/CrashHandler.h"
@@ -92,34 +93,30 @@ std::optional<Arguments> parse(int argc, char** argv, int* exitCode) {
 }
 
 // The window opens at the largest size of the design screen's aspect that fits the screen;
-// Qt's scaling then grows the whole layout with it. Reads the screen through a short-lived
-// QGuiApplication (the factor must be set before the real one starts), which is also when a
-// running instance is asked to take the files.
-bool prepare(int argc, char** argv, const Arguments& arguments, bool* scaleWasSet) {
-    QGuiApplication probe(argc, argv);
-    {
-        QLocalSocket socket;
-        socket.connectToServer(SingleInstance::defaultName());
-        if (socket.waitForConnected(300)) {
-            socket.disconnectFromServer();
-            SingleInstance(SingleInstance::defaultName()).forward(arguments.files);
-            return false;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QSizeF design = LayoutEngine::screenSize();
-            const QRect available = screen->availableGeometry();
-            // Leave room for window decorations.
-            const double factor = std::min((available.width() - 16) / design.width(),
-                                           (available.height() - 48) / design.height());
-            if (factor > 0.1) {
-                qputenv("QT_SCALE_FACTOR", QByteArray::number(std::max(0.25, factor), 'f', 3));
-                *scaleWasSet = true;
-            }
-        }
-    }
+// Qt's scaling then grows the whole layout with it. The factor must be set before Qt starts.
+// Side-by-side monitors share one X screen, so the height usually decides.
+bool chooseWindowScale() {
+    if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) return false;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) return false;
+    const std::optional<QSize> screen = x11ScreenSize();
+    if (!screen) return false;
+    const QSizeF design = LayoutEngine::screenSize();
+    // Leave room for panels and window decorations.
+    const double factor = std::min((screen->width() - 16) / design.width(),
+                                   (screen->height() - 80) / design.height());
+    if (factor <= 0.1) return false;
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(std::max(0.25, factor), 'f', 3));
     return true;
+}
+
+// Hands the files to a running instance; true when one took them.
+bool handedToRunningInstance(const QStringList& files) {
+    QLocalSocket socket;
+    socket.connectToServer(SingleInstance::defaultName());
+    if (!socket.waitForConnected(300)) return false;
+    socket.disconnectFromServer();
+    return SingleInstance(SingleInstance::defaultName()).forward(files);
 }
 
 }  // namespace
@@ -135,12 +132,11 @@ int main(int argc, char** argv) {
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QGuiApplication::setApplicationName(QStringLiteral("korvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
-    bool scaleWasSet = false;
-    if (!prepare(argc, argv, *arguments, &scaleWasSet)) return 0;  // handed to the running one
-
+    const bool scaleWasSet = chooseWindowScale();
     QApplication app(argc, argv);
     // Read by Qt by now; programs started from here (the browser for help) must not inherit it.
     if (scaleWasSet) qunsetenv("QT_SCALE_FACTOR");
+    if (handedToRunningInstance(arguments->files)) return 0;
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
     VXFonts::registerFonts();
     VXAnimator::setDurationScale(1.0);

@@ -116,6 +116,7 @@ class EditorTest : public QObject {
             QCOMPARE(keysTop, LayoutEngine::screenSize().height());
         }
         // Leaving the screen's normal state switches the join badge off.
+        saveScreenshot(*rig.stage, QStringLiteral("editor-tablet-mode-") + mode);
         if (mode == "edit") {
             click(editor.button("keyboard"));
             QVERIFY(!editor.isEditMode());
