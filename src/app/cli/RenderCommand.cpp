@@ -205,160 +205,164 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         ::close(fd);
         fs::remove(wav, error);
     }
-}
 
-std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "render", document);
-if (!loaded) return CommandResult::kBadInput;
-double speed = options.speed.value_or(loaded->speedFactor);
-if (options.bpm) {
-    std::string refusal;
-    const auto factor = Tempo::speedFor(*options.bpm, *loaded->style, &refusal);
-    if (!factor) return badInput(context, document + ": " + refusal);
-    speed = *factor;
-} else if (!options.speed && !loaded->speedWasValid) {
-    note(context, "render", document + " has no valid speed; rendering at 1.0");
-}
-// Every file the track needs, before anything is written: a block must never render as
-// silence because its stem is missing.
-const auto faults = trackContentFaults(loaded->catalogue->layout(), *loaded->style, *loaded->track);
-if (!faults.empty()) {
-    return complain(context, "render",
-                    "cannot read " + faults.front().path.string() + ": " + faults.front().cause +
-                        (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) +
-                                                 " more; korvane-cli check lists them)"
-                                           : ""),
-                    CommandResult::kFailure);
-}
-
-context.roots.createWritableFolders();
-const VXGenre& genre = loaded->style->genre();
-const int metronomeIndex = static_cast<int>(genre.channelDescriptors().size()) - 1;
-RenderSession::Job job;
-job.track = loaded->track;
-job.style = loaded->style;
-job.blockLevelMixing = options.automation;
-job.speedFactor = speed;
-job.countIn = options.countIn.value_or(0);
-if (!options.countIn) {
-    const UserSettings settings(context.roots.config);
-    const std::int64_t stored = settings.integer("Korvane_PerformCountInKey", 0);
-    job.countIn = stored >= 0 && stored <= 2 ? static_cast<int>(stored) : 0;
-}
-if (options.metronome) job.metronomeMuteOverride = !*options.metronome;
-job.cymbalMute = !options.cymbal;
-job.cymbalSeed = options.seed;
-if (options.loops > 1) {
-    // The loop as the player takes it from the document: its whole bars by default, an end
-    // of 0 standing for the last bar.
-    const std::uint32_t perBar = std::max<std::uint32_t>(loaded->style->beatCount() / 2, 1);
-    const auto wholeBars = static_cast<std::int64_t>(loaded->track->beatsInTrack() / perBar);
-    std::int64_t start = 0;
-    std::int64_t end = wholeBars;
-    if (loaded->loopMarkers) {
-        start = std::max<std::int64_t>(loaded->loopMarkers->startBar, 0);
-        if (loaded->loopMarkers->endBar > 0) end = std::min(loaded->loopMarkers->endBar, wholeBars);
+    std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "render", document);
+    if (!loaded) return CommandResult::kBadInput;
+    double speed = options.speed.value_or(loaded->speedFactor);
+    if (options.bpm) {
+        std::string refusal;
+        const auto factor = Tempo::speedFor(*options.bpm, *loaded->style, &refusal);
+        if (!factor) return badInput(context, document + ": " + refusal);
+        speed = *factor;
+    } else if (!options.speed && !loaded->speedWasValid) {
+        note(context, "render", document + " has no valid speed; rendering at 1.0");
     }
-    if (end <= start) {
-        return badInput(context, document + ": the loop markers hold no whole bar to repeat (" +
-                                     TrackSummary::loopText(start, end) + ")");
+    // Every file the track needs, before anything is written: a block must never render as
+    // silence because its stem is missing.
+    const auto faults =
+        trackContentFaults(loaded->catalogue->layout(), *loaded->style, *loaded->track);
+    if (!faults.empty()) {
+        return complain(context, "render",
+                        "cannot read " + faults.front().path.string() + ": " +
+                            faults.front().cause +
+                            (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) +
+                                                     " more; korvane-cli check lists them)"
+                                               : ""),
+                        CommandResult::kFailure);
     }
-    job.loopPasses = options.loops;
-    job.loopStartBar = start;
-    job.loopEndBar = end;
-}
-job.tempFolder = context.roots.temp;
 
-ProgressBar bar(context.err, "Rendering " + progressLabel(document),
-                context.verbosity != Verbosity::kQuiet);
-const auto showProgress = [&bar](float share) { bar.show(share); };
+    context.roots.createWritableFolders();
+    const VXGenre& genre = loaded->style->genre();
+    const int metronomeIndex = static_cast<int>(genre.channelDescriptors().size()) - 1;
+    RenderSession::Job job;
+    job.track = loaded->track;
+    job.style = loaded->style;
+    job.blockLevelMixing = options.automation;
+    job.speedFactor = speed;
+    job.countIn = options.countIn.value_or(0);
+    if (!options.countIn) {
+        const UserSettings settings(context.roots.config);
+        const std::int64_t stored = settings.integer("Korvane_PerformCountInKey", 0);
+        job.countIn = stored >= 0 && stored <= 2 ? static_cast<int>(stored) : 0;
+    }
+    if (options.metronome) job.metronomeMuteOverride = !*options.metronome;
+    job.cymbalMute = !options.cymbal;
+    job.cymbalSeed = options.seed;
+    if (options.loops > 1) {
+        // The loop as the player takes it from the document: its whole bars by default, an end
+        // of 0 standing for the last bar.
+        const std::uint32_t perBar = std::max<std::uint32_t>(loaded->style->beatCount() / 2, 1);
+        const auto wholeBars = static_cast<std::int64_t>(loaded->track->beatsInTrack() / perBar);
+        std::int64_t start = 0;
+        std::int64_t end = wholeBars;
+        if (loaded->loopMarkers) {
+            start = std::max<std::int64_t>(loaded->loopMarkers->startBar, 0);
+            if (loaded->loopMarkers->endBar > 0)
+                end = std::min(loaded->loopMarkers->endBar, wholeBars);
+        }
+        if (end <= start) {
+            return badInput(context, document + ": the loop markers hold no whole bar to repeat (" +
+                                         TrackSummary::loopText(start, end) + ")");
+        }
+        job.loopPasses = options.loops;
+        job.loopStartBar = start;
+        job.loopEndBar = end;
+    }
+    job.tempFolder = context.roots.temp;
 
-if (!options.stems.empty() || options.clickOnly) {
-    std::vector<AlignedRender::Part> parts;
-    fs::path mix;
-    if (options.clickOnly) {
-        // The click and the count-in, nothing else; the cymbals share the count-in's player.
-        parts.push_back({{metronomeIndex, KVAudioEngine::kSupportPlayer}, output, false, true});
-    } else {
-        fs::create_directories(options.stems, error);
-        parts = stemParts(genre, options.stems);
-        mix = output;
-        for (const auto& part : parts) {
-            if (fs::exists(part.file, error) && !options.force) {
-                return badInput(context,
-                                part.file.string() + " already exists (--force replaces it)");
+    ProgressBar bar(context.err, "Rendering " + progressLabel(document),
+                    context.verbosity != Verbosity::kQuiet);
+    const auto showProgress = [&bar](float share) { bar.show(share); };
+
+    if (!options.stems.empty() || options.clickOnly) {
+        std::vector<AlignedRender::Part> parts;
+        fs::path mix;
+        if (options.clickOnly) {
+            // The click and the count-in, nothing else; the cymbals share the count-in's player.
+            parts.push_back({{metronomeIndex, KVAudioEngine::kSupportPlayer}, output, false, true});
+        } else {
+            fs::create_directories(options.stems, error);
+            parts = stemParts(genre, options.stems);
+            mix = output;
+            for (const auto& part : parts) {
+                if (fs::exists(part.file, error) && !options.force) {
+                    return badInput(context,
+                                    part.file.string() + " already exists (--force replaces it)");
+                }
             }
         }
-    }
-    std::string why;
-    const bool done =
-        AlignedRender::render(loaded->catalogue->layout(), job, parts, mix, showProgress, &why);
-    bar.end();
-    if (!done) return complain(context, "render", document + ": " + why, CommandResult::kFailure);
-    if (context.verbosity != Verbosity::kQuiet) {
-        for (const auto& part : parts) context.out << part.file.string() << "\n";
-        if (!mix.empty()) context.out << mix.string() << "\n";
-    }
-    return CommandResult::kSuccess;
-}
-
-const bool m4a = extension == ".m4a";
-job.outputPath = wav;
-
-RenderSession::Outcome outcome;
-{
-    RenderSession session(loaded->catalogue->layout(), nullptr, job);
-    outcome = session.run(showProgress, &Interruption::flag());
-}
-bar.end();
-if (outcome.cancelled || Interruption::happened()) {
-    removeParts();
-    return CommandResult::kInterrupted;
-}
-if (!outcome.rendered) {
-    removeParts();
-    if (!outcome.error.empty()) {
-        // The part files are ours; the person asked for the output.
-        std::string message = outcome.error;
-        for (const fs::path& part : partNames()) {
-            const std::string name = part.string();
-            for (std::size_t at; (at = message.find(name)) != std::string::npos;)
-                message.replace(at, name.size(), output.string());
+        std::string why;
+        const bool done =
+            AlignedRender::render(loaded->catalogue->layout(), job, parts, mix, showProgress, &why);
+        bar.end();
+        if (!done)
+            return complain(context, "render", document + ": " + why, CommandResult::kFailure);
+        if (context.verbosity != Verbosity::kQuiet) {
+            for (const auto& part : parts) context.out << part.file.string() << "\n";
+            if (!mix.empty()) context.out << mix.string() << "\n";
         }
-        return complain(context, "render", message, CommandResult::kFailure);
+        return CommandResult::kSuccess;
     }
-    return complain(context, "render", document + ": the rendering holds no sound; nothing written",
-                    CommandResult::kFailure);
-}
-fs::path finished = wav;
-if (m4a) {
-    std::string why;
-    const bool converted = M4aFileWriter::convertWav(wav, encoded, &why, &Interruption::flag());
-    if (Interruption::happened()) {
+
+    const bool m4a = extension == ".m4a";
+    job.outputPath = wav;
+
+    RenderSession::Outcome outcome;
+    {
+        RenderSession session(loaded->catalogue->layout(), nullptr, job);
+        outcome = session.run(showProgress, &Interruption::flag());
+    }
+    bar.end();
+    if (outcome.cancelled || Interruption::happened()) {
         removeParts();
         return CommandResult::kInterrupted;
     }
-    if (!converted) {
+    if (!outcome.rendered) {
         removeParts();
-        return complain(context, "render", "writing " + output.string() + ": " + why,
+        if (!outcome.error.empty()) {
+            // The part files are ours; the person asked for the output.
+            std::string message = outcome.error;
+            for (const fs::path& part : partNames()) {
+                const std::string name = part.string();
+                for (std::size_t at; (at = message.find(name)) != std::string::npos;)
+                    message.replace(at, name.size(), output.string());
+            }
+            return complain(context, "render", message, CommandResult::kFailure);
+        }
+        return complain(context, "render",
+                        document + ": the rendering holds no sound; nothing written",
                         CommandResult::kFailure);
     }
-    finished = encoded;
-}
-if (auto why = flushToDisk(finished)) {
+    fs::path finished = wav;
+    if (m4a) {
+        std::string why;
+        const bool converted = M4aFileWriter::convertWav(wav, encoded, &why, &Interruption::flag());
+        if (Interruption::happened()) {
+            removeParts();
+            return CommandResult::kInterrupted;
+        }
+        if (!converted) {
+            removeParts();
+            return complain(context, "render", "writing " + output.string() + ": " + why,
+                            CommandResult::kFailure);
+        }
+        finished = encoded;
+    }
+    if (auto why = flushToDisk(finished)) {
+        removeParts();
+        return complain(context, "render", "writing " + output.string() + ": " + *why,
+                        CommandResult::kFailure);
+    }
+    fs::rename(finished, output, error);
+    if (error) {
+        const std::string why = error.message();
+        removeParts();
+        return complain(context, "render", "cannot write " + output.string() + ": " + why,
+                        CommandResult::kFailure);
+    }
     removeParts();
-    return complain(context, "render", "writing " + output.string() + ": " + *why,
-                    CommandResult::kFailure);
-}
-fs::rename(finished, output, error);
-if (error) {
-    const std::string why = error.message();
-    removeParts();
-    return complain(context, "render", "cannot write " + output.string() + ": " + why,
-                    CommandResult::kFailure);
-}
-removeParts();
-if (context.verbosity != Verbosity::kQuiet) context.out << output.string() << "\n";
-return CommandResult::kSuccess;
+    if (context.verbosity != Verbosity::kQuiet) context.out << output.string() << "\n";
+    return CommandResult::kSuccess;
 }
 
 // Where a document of a batch goes: Title-Author.wav (or .m4a) in the folder, named as the

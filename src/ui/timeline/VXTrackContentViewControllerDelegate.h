@@ -8,7 +8,7 @@ class VXTrackItem;
 
 // What the timeline tells its owner, the track editor. All calls arrive on the main thread.
 class VXTrackContentViewControllerDelegate {
-public:
+  public:
     virtual ~VXTrackContentViewControllerDelegate() = default;
 
     // The single selected block changed; null when nothing is selected.

@@ -1,0 +1,178 @@
+// korvane: the touch application. Chooses the window scale, hands its files to a running
+// instance when there is one, then builds the core and the shell and runs the Qt event loop.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocalSocket>
+#include <QScreen>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "X11ScreenSize.h"
+#include "platform/StorageRoots.h"
+#include "platform/audio/graph/AudioBackendFactory.h"
+#include "shell/CrashHandler.h"
+#include "shell/KorvaneCore.h"
+#include "shell/SingleInstance.h"
+#include "shell/VXAppDelegate.h"
+#include "ui/base/LayoutEngine.h"
+#include "ui/base/QtRunLoop.h"
+#include "ui/base/VXAnimator.h"
+#include "ui/base/VXFonts.h"
+#include "ui/editor/VXTrackEditorViewController.h"
+
+namespace {
+
+using namespace korvane;
+
+struct Arguments {
+    StorageRoots roots = StorageRoots::fromEnvironment();
+    DeviceIdiom idiom = DeviceIdiom::Tablet;
+    AudioBackendFactory::Kind backend = AudioBackendFactory::Kind::PortAudio;
+    QStringList files;
+};
+
+void printUsage(std::ostream& out) {
+    out << "Usage: korvane [options] [TRACK.kvd ...]\n\n"
+           "Options:\n"
+           "  --idiom tablet|phone            design screen (default tablet)\n"
+           "  --backend portaudio|jack|null   audio output (default portaudio)\n"
+           "  --resources DIR, --library DIR, --documents DIR, --temp DIR, --config DIR\n"
+           "                                  storage folders, as for korvane-cli\n"
+           "  --help                          show this text\n\n"
+           "Keys: Space play/pause, Home rewind, Ctrl+N new, Ctrl+O open, Ctrl+S save,\n"
+           "E edit mode, M mixer, F1 help, F11 full screen.\n";
+}
+
+// Parses everything but Qt's own options; nothing with a message on bad input.
+std::optional<Arguments> parse(int argc, char** argv, int* exitCode) {
+    Arguments parsed;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto error = parsed.roots.applyOptions(args)) {
+        std::cerr << "korvane: " << *error << "\n";
+        *exitCode = 2;
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            printUsage(std::cout);
+            *exitCode = 0;
+            return std::nullopt;
+        }
+        if (arg == "--idiom" && i + 1 < args.size()) {
+            const std::string& idiom = args[++i];
+            if (idiom != "tablet" && idiom != "phone") {
+                std::cerr << "korvane: --idiom is tablet or phone\n";
+                *exitCode = 2;
+                return std::nullopt;
+            }
+            parsed.idiom = idiom == "phone" ? DeviceIdiom::Phone : DeviceIdiom::Tablet;
+        } else if (arg == "--backend" && i + 1 < args.size()) {
+            const auto kind = AudioBackendFactory::kindNamed(args[++i]);
+            if (!kind || *kind == AudioBackendFactory::Kind::Offline) {
+                std::cerr << "korvane: --backend is portaudio, jack or null\n";
+                *exitCode = 2;
+                return std::nullopt;
+            }
+            parsed.backend = *kind;
+        } else if (arg.rfind("-", 0) == 0) {
+            // Qt's own options (-platform, -style, …) are left to QApplication.
+            continue;
+        } else {
+            parsed.files << QFileInfo(QString::fromStdString(arg)).absoluteFilePath();
+        }
+    }
+    return parsed;
+}
+
+// The window opens at the largest size of the design screen's aspect that fits the screen;
+// Qt's scaling then grows the whole layout with it. The factor must be set before Qt starts.
+// Side-by-side monitors share one X screen, so the height usually decides.
+bool chooseWindowScale() {
+    if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) return false;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) return false;
+    const std::optional<QSize> screen = x11ScreenSize();
+    if (!screen) return false;
+    const QSizeF design = LayoutEngine::screenSize();
+    // Leave room for panels and window decorations.
+    const double factor = std::min((screen->width() - 16) / design.width(),
+                                   (screen->height() - 80) / design.height());
+    if (factor <= 0.1) return false;
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(std::max(0.25, factor), 'f', 3));
+    return true;
+}
+
+// Hands the files to a running instance; true when one took them.
+bool handedToRunningInstance(const QStringList& files) {
+    QLocalSocket socket;
+    socket.connectToServer(SingleInstance::defaultName());
+    if (!socket.waitForConnected(300)) return false;
+    socket.disconnectFromServer();
+    return SingleInstance(SingleInstance::defaultName()).forward(files);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    int exitCode = 0;
+    std::optional<Arguments> arguments = parse(argc, argv, &exitCode);
+    if (!arguments) return exitCode;
+    LayoutEngine::setIdiom(arguments->idiom);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QGuiApplication::setApplicationName(QStringLiteral("korvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
+    const bool scaleWasSet = chooseWindowScale();
+    QApplication app(argc, argv);
+    // Read by Qt by now; programs started from here (the browser for help) must not inherit it.
+    if (scaleWasSet) qunsetenv("QT_SCALE_FACTOR");
+    if (handedToRunningInstance(arguments->files)) return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
+    VXFonts::registerFonts();
+    VXAnimator::setDurationScale(1.0);
+
+    QtRunLoop loop;
+    KorvaneCore core(loop, {.roots = arguments->roots, .backend = arguments->backend});
+    CrashHandler::install(CrashHandler::defaultLogFile(), &core.analytics());
+
+    SingleInstance instance(SingleInstance::defaultName());
+    instance.listen();
+
+    VXAppDelegate delegate(core, [&core, &sinceStart] {
+        auto* editor = new VXTrackEditorViewController({.service = core.service(),
+                                                        .engine = core.engine(),
+                                                        .loop = core.loop(),
+                                                        .notifications = core.notifications(),
+                                                        .analytics = &core.analytics(),
+                                                        .settings = &core.settings()});
+        QObject::connect(editor, &VXViewController::appeared, editor, [&sinceStart] {
+            static bool once = false;
+            if (once) return;
+            once = true;
+            std::cerr << "korvane: editor shown after " << sinceStart.elapsed() << " ms\n";
+        });
+        return editor;
+    });
+    QObject::connect(&instance, &SingleInstance::filesReceived, &delegate,
+                     [&delegate](const QStringList& files) {
+                         for (const QString& file : files) {
+                             std::cerr << "korvane: handed over " << file.toStdString() << "\n";
+                             delegate.openURL(file);
+                         }
+                         if (files.isEmpty()) delegate.openURL(QString());
+                     });
+    delegate.didFinishLaunching();
+    for (const QString& file : arguments->files) delegate.openURL(file);
+    const int result = QApplication::exec();
+    return result;
+}

@@ -1,0 +1,119 @@
+#include "shell/VXAlertView.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include "ui/base/LayoutEngine.h"
+#include "ui/base/VXAnimator.h"
+#include "ui/base/VXButton.h"
+#include "ui/base/VXFonts.h"
+#include "ui/base/VXImageCache.h"
+#include "ui/base/VXStagePalette.h"
+
+namespace korvane {
+
+VXAlertView::VXAlertView(const QString& title, const QString& message, const QString& cancelTitle,
+                         const QStringList& otherTitles, VXView* host)
+    : VXView(host), m_title(title), m_message(message) {
+    setObjectName(QStringLiteral("VXAlertView"));
+    setFrame(QRectF(host->rect()));
+    setFocusPolicy(Qt::StrongFocus);
+    const double width = LayoutEngine::pick(560, 340);
+    const double pad = LayoutEngine::pick(28, 14);
+    const QFontMetricsF messageMetrics(VXFonts::dinCondBold(24, 14));
+    const QRectF messageBox = messageMetrics.boundingRect(
+        QRectF(0, 0, width - 2 * pad, 1000), Qt::AlignHCenter | Qt::TextWordWrap, message);
+    const QSizeF buttonSize =
+        VXImageCache::instance().sizeOfImageNamed(QStringLiteral("ButtonOff"));
+    const double titleHeight = LayoutEngine::pick(44, 26);
+    const double height =
+        pad + titleHeight + pad / 2 + messageBox.height() + pad + buttonSize.height() + pad;
+    m_panel = QRectF((rect().width() - width) / 2, (rect().height() - height) / 2, width, height);
+
+    QStringList titles{cancelTitle};
+    titles += otherTitles;
+    const double gap = LayoutEngine::pick(20, 10);
+    const double rowWidth = titles.size() * buttonSize.width() + (titles.size() - 1) * gap;
+    double x = m_panel.center().x() - rowWidth / 2;
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* button = new VXButton(this);
+        const bool preferred = i == titles.size() - 1 && titles.size() > 1;
+        button->setBackgroundImage(VXButton::State::Normal, preferred
+                                                                ? QStringLiteral("ButtonOn")
+                                                                : QStringLiteral("ButtonOff"));
+        button->setBackgroundImage(VXButton::State::Highlighted, QStringLiteral("ButtonOn"));
+        button->setTitle(titles[i]);
+        button->setTitleFont(VXFonts::dinCondBold(28, 16));
+        button->setTitleColor(preferred ? QColor(0x1a, 0x12, 0x08) : Qt::white);
+        button->setFrame(QRectF(x, m_panel.bottom() - pad - buttonSize.height(), buttonSize.width(),
+                                buttonSize.height()));
+        connect(button, &VXButton::tapped, this, [this, i] { dismiss(i); });
+        m_buttons.push_back(button);
+        x += buttonSize.width() + gap;
+    }
+    setAlpha(0.0);
+}
+
+VXAlertView* VXAlertView::visibleOn(const QWidget* host) {
+    if (!host) return nullptr;
+    for (VXAlertView* alert : host->findChildren<VXAlertView*>()) {
+        if (!alert->m_answered) return alert;
+    }
+    return nullptr;
+}
+
+void VXAlertView::show(Handler handler) {
+    m_handler = std::move(handler);
+    raise();
+    QWidget::show();
+    setFocus();
+    VXAnimator::fade(this, 1.0, 0.3);
+}
+
+void VXAlertView::dismiss(int index) {
+    if (m_answered) return;
+    m_answered = true;
+    setUserInteractionEnabled(false);
+    Handler handler = std::move(m_handler);
+    QPointer<VXAlertView> self(this);
+    VXAnimator::fade(this, 0.0, 0.3, [self] {
+        if (self) self->deleteLater();
+    });
+    if (handler) handler(index);
+}
+
+void VXAlertView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        dismiss(0);
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        dismiss(buttonCount() - 1);
+    } else {
+        VXView::keyPressEvent(event);
+    }
+}
+
+void VXAlertView::paint(QPainter& painter) {
+    painter.fillRect(rect(), VXStagePalette::dimmer());
+    const double radius = LayoutEngine::pick(18, 10);
+    painter.setPen(QPen(VXStagePalette::panelEdge(), 1.0));
+    QLinearGradient fill(m_panel.topLeft(), m_panel.bottomLeft());
+    fill.setColorAt(0, QColor(0x25, 0x2b, 0x35));
+    fill.setColorAt(1, VXStagePalette::panel());
+    painter.setBrush(fill);
+    painter.drawRoundedRect(m_panel, radius, radius);
+    const double pad = LayoutEngine::pick(28, 14);
+    const double titleHeight = LayoutEngine::pick(44, 26);
+    painter.setPen(VXStagePalette::text());
+    painter.setFont(VXFonts::dinCondBold(35, 20));
+    painter.drawText(QRectF(m_panel.left(), m_panel.top() + pad, m_panel.width(), titleHeight),
+                     Qt::AlignCenter, m_title);
+    painter.setPen(VXStagePalette::textSecondary());
+    painter.setFont(VXFonts::dinCondBold(24, 14));
+    painter.drawText(QRectF(m_panel.left() + pad, m_panel.top() + pad + titleHeight + pad / 2,
+                            m_panel.width() - 2 * pad, m_panel.height()),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_message);
+}
+
+}  // namespace korvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace korvane {
+
+class JackHub;
+class KorvaneCore;
+class MprisPlayer;
+class ScreensaverInhibitor;
+class StageWindow;
+class VXNavigationController;
+class VXProgressHud;
+class VXSplashViewController;
+class VXViewController;
+
+// The application delegate: starts the shell in order (analytics, screensaver inhibit, progress
+// overlay, window with the splash screen, which then pushes the editor, initialises the data
+// and connects the hub), and afterwards follows the foreground and background, documents
+// handed over and remote control. One per process. Main thread only.
+class VXAppDelegate : public QObject {
+    Q_OBJECT
+  public:
+    using EditorFactory = std::function<VXViewController*()>;
+
+    VXAppDelegate(KorvaneCore& core, EditorFactory makeEditor, QObject* parent = nullptr);
+    ~VXAppDelegate() override;
+
+    // The delegate of this process, while it lives.
+    static VXAppDelegate* instance();
+
+    // Start-up; shows the window and, once it is up, runs the splash screen's first launch.
+    bool didFinishLaunching();
+    // A document handed over: refused (false) for ".audiobus" schemes; otherwise kept as the
+    // service's `urlToLoad` and announced with "didbecomeactive". Returns true.
+    bool openURL(const QString& url);
+    // Window deactivated: the engine stops unless it is playing.
+    void applicationWillResignActive();
+    // Minimised or hidden (also what tests set).
+    bool isBackground() const;
+    void setBackground(bool background);
+    // Whether e-mail can be composed (xdg-email is installed); says so on the notice bar
+    // when not.
+    bool mailCheck();
+    // Connects the JACK hub observation (setupAudioBus).
+    void setupAudioBus();
+
+    StageWindow* window() const;
+    VXNavigationController* navigationController() const { return m_navigation; }
+    VXSplashViewController* splash() const { return m_splash; }
+    VXProgressHud* hud() const { return m_hud; }
+    MprisPlayer* mpris() const { return m_mpris; }
+    JackHub* hub() const { return m_hub.get(); }
+
+  private:
+    void firstLaunch();
+    void applicationStateChanged(Qt::ApplicationState state);
+    void setupHud();
+
+    KorvaneCore& m_core;
+    EditorFactory m_makeEditor;
+    std::unique_ptr<StageWindow> m_window;
+    VXNavigationController* m_navigation = nullptr;
+    VXSplashViewController* m_splash = nullptr;
+    VXProgressHud* m_hud = nullptr;
+    MprisPlayer* m_mpris = nullptr;
+    ScreensaverInhibitor* m_inhibitor = nullptr;
+    std::unique_ptr<JackHub> m_hub;
+    bool m_background = false;
+    bool m_wasActive = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,148 @@
+#include "ui/base/VXButton.h"
+
+#include <QPainter>
+
+#include "ui/base/VXFonts.h"
+#include "ui/base/VXImageCache.h"
+
+namespace korvane {
+namespace {
+
+int indexOf(VXButton::State state) { return static_cast<int>(state); }
+
+}  // namespace
+
+VXButton::VXButton(QWidget* parent) : VXView(parent), m_titleFont(VXFonts::dinCondBold(20, 12)) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void VXButton::setBackgroundImage(State state, const QString& name) {
+    m_backgrounds[indexOf(state)] = name;
+    update();
+}
+
+void VXButton::setImage(State state, const QString& name) {
+    m_images[indexOf(state)] = name;
+    update();
+}
+
+void VXButton::setTitle(State state, const QString& title) {
+    m_titles[indexOf(state)] = title;
+    update();
+}
+
+void VXButton::setTitleFont(const QFont& font) {
+    m_titleFont = font;
+    update();
+}
+
+void VXButton::setTitleColor(const QColor& color) {
+    m_titleColor = color;
+    update();
+}
+
+void VXButton::setImageScale(qreal scale) {
+    m_imageScale = scale;
+    update();
+}
+
+void VXButton::setSelected(bool selected) {
+    if (m_selected == selected) return;
+    m_selected = selected;
+    update();
+}
+
+void VXButton::setHelp(const QString& text, const QString& key) {
+    setToolTip(key.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, key));
+}
+
+void VXButton::sizeToFit() {
+    QSizeF size = VXImageCache::instance().sizeOfImageNamed(m_backgrounds[0]);
+    if (size.isEmpty())
+        size = VXImageCache::instance().sizeOfImageNamed(m_images[0]) * m_imageScale;
+    if (size.isEmpty()) return;
+    setFrame(QRectF(frame().topLeft(), size));
+}
+
+VXButton::State VXButton::displayState() const {
+    if (m_highlighted) return State::Highlighted;
+    return m_selected ? State::Selected : State::Normal;
+}
+
+QString VXButton::pick(const QString (&names)[3], State state) const {
+    if (state == State::Highlighted && names[indexOf(State::Highlighted)].isEmpty())
+        state = m_selected ? State::Selected : State::Normal;
+    if (state == State::Highlighted && names[indexOf(State::Highlighted)].isEmpty())
+        state = State::Selected;
+    const QString& name = names[indexOf(state)];
+    return name.isEmpty() ? names[indexOf(State::Normal)] : name;
+}
+
+void VXButton::paint(QPainter& painter) {
+    VXView::paint(painter);
+    const State state = displayState();
+    VXImageCache& cache = VXImageCache::instance();
+    const QRectF bounds(rect());
+    const QString background = pick(m_backgrounds, state);
+    if (!background.isEmpty()) cache.draw(painter, background, bounds);
+    const QString image = pick(m_images, state);
+    if (!image.isEmpty()) {
+        const QSizeF size = cache.sizeOfImageNamed(image) * m_imageScale;
+        QRectF target(QPointF(), size);
+        target.moveCenter(bounds.center());
+        cache.draw(painter, image, target);
+    }
+    const QString title = pick(m_titles, state);
+    if (!title.isEmpty()) {
+        painter.setFont(m_titleFont);
+        painter.setPen(m_titleColor);
+        painter.drawText(bounds, Qt::AlignCenter, title);
+    }
+    // A press without its own pressed artwork still shows, as a soft darkening.
+    if (m_highlighted && m_backgrounds[indexOf(State::Highlighted)].isEmpty() &&
+        m_images[indexOf(State::Highlighted)].isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 70));
+        painter.drawEllipse(bounds.adjusted(2, 2, -2, -2));
+    }
+}
+
+bool VXButton::pointerEvent(const VXPointerEvent& event) {
+    switch (event.phase) {
+        case VXPointerPhase::Began:
+            m_pressInside = true;
+            m_highlighted = true;
+            update();
+            break;
+        case VXPointerPhase::Moved: {
+            const bool inside =
+                !event.points.isEmpty() &&
+                rect().adjusted(-20, -20, 20, 20).contains(event.points.first().toPoint());
+            if (inside != m_highlighted) {
+                m_highlighted = inside;
+                update();
+            }
+            m_pressInside = inside;
+            break;
+        }
+        case VXPointerPhase::Ended: {
+            const bool inside =
+                m_pressInside &&
+                rect().adjusted(-20, -20, 20, 20).contains(event.releasedAt.toPoint());
+            m_highlighted = false;
+            m_pressInside = false;
+            update();
+            if (inside) emit tapped();
+            break;
+        }
+        case VXPointerPhase::Cancelled:
+            m_highlighted = false;
+            m_pressInside = false;
+            update();
+            break;
+    }
+    VXView::pointerEvent(event);  // recognisers attached to the button (a pan on a knob)
+    return true;
+}
+
+}  // namespace korvane

@@ -1,0 +1,114 @@
+#include "ui/base/VXImageCache.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <cmath>
+
+#include "ui/base/BaseResources.h"
+#include "ui/base/LayoutEngine.h"
+
+namespace korvane {
+
+VXImageCache& VXImageCache::instance() {
+    initBaseResources();
+    static VXImageCache cache;
+    return cache;
+}
+
+QString VXImageCache::baseName(const QString& name) {
+    QString base = name;
+    for (const char* suffix : {".png", ".jpg", ".svg"}) {
+        if (base.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) {
+            base.chop(4);
+            break;
+        }
+    }
+    if (base.endsWith(QLatin1String("@2x"))) base.chop(3);
+    return base;
+}
+
+QString VXImageCache::sourcePath(const QString& name) const {
+    const QString base = baseName(name);
+    if (base.isEmpty()) return {};
+    for (const char* ext : {".svg", ".png"}) {
+        const QString path = QStringLiteral(":/artwork/") + base + QLatin1String(ext);
+        if (QFile::exists(path)) return path;
+    }
+    return {};
+}
+
+bool VXImageCache::hasImageNamed(const QString& name) const { return !sourcePath(name).isEmpty(); }
+
+void VXImageCache::setDevicePixelRatio(qreal ratio) {
+    if (ratio != m_ratio) clear();
+    m_ratio = ratio;
+}
+
+qreal VXImageCache::devicePixelRatio() const {
+    if (m_ratio > 0.0) return m_ratio;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QSizeF VXImageCache::sizeOfImageNamed(const QString& name) {
+    const QString path = sourcePath(name);
+    if (path.isEmpty()) return {};
+    if (path.endsWith(QLatin1String(".svg"))) {
+        QSvgRenderer renderer(path);
+        return QSizeF(renderer.defaultSize()) * LayoutEngine::deviceScale();
+    }
+    return QSizeF(QImage(path).size()) * (LayoutEngine::deviceScale() / 2.0);
+}
+
+QPixmap VXImageCache::imageNamed(const QString& name) {
+    return imageNamed(name, sizeOfImageNamed(name));
+}
+
+QPixmap VXImageCache::imageNamed(const QString& name, QSizeF size) {
+    const QString path = sourcePath(name);
+    if (path.isEmpty() || size.isEmpty()) return {};
+    const QString key = QStringLiteral("%1@%2x%3@%4")
+                            .arg(path)
+                            .arg(size.width(), 0, 'f', 2)
+                            .arg(size.height(), 0, 'f', 2)
+                            .arg(devicePixelRatio(), 0, 'f', 3)
+                            .append(QString::number(LayoutEngine::deviceScale()));
+    auto found = m_pixmaps.constFind(key);
+    if (found != m_pixmaps.constEnd()) return *found;
+    QPixmap pixmap = render(path, size);
+    m_pixmaps.insert(key, pixmap);
+    return pixmap;
+}
+
+QPixmap VXImageCache::render(const QString& path, QSizeF points) {
+    const qreal ratio = devicePixelRatio();
+    const QSize pixels(std::max(1, static_cast<int>(std::ceil(points.width() * ratio))),
+                       std::max(1, static_cast<int>(std::ceil(points.height() * ratio))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (path.endsWith(QLatin1String(".svg"))) {
+            QSvgRenderer renderer(path);
+            renderer.render(&painter, QRectF(QPointF(), QSizeF(pixels)));
+        } else {
+            painter.drawImage(QRectF(QPointF(), QSizeF(pixels)), QImage(path));
+        }
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+void VXImageCache::draw(QPainter& painter, const QString& name, const QRectF& target) {
+    const QPixmap pixmap = imageNamed(name, target.size());
+    if (!pixmap.isNull()) painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+}
+
+}  // namespace korvane

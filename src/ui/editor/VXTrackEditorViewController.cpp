@@ -1,0 +1,603 @@
+#include "ui/editor/VXTrackEditorViewController.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPointer>
+#include <filesystem>
+
+#include "engine/KVAudioEngine.h"
+#include "model/NotificationNames.h"
+#include "model/VXGenre.h"
+#include "model/VXStyle.h"
+#include "model/VXTrack.h"
+#include "model/VXTrackItem.h"
+#include "platform/AnalyticsLog.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/UserSettings.h"
+#include "platform/audio/AudioFileReader.h"
+#include "service/VXBackingTrackService.h"
+#include "shell/VXAlertView.h"
+#include "shell/VXNotificationView.h"
+#include "shell/VXPopoverMenuView.h"
+#include "ui/base/LayoutEngine.h"
+#include "ui/base/VXAnimator.h"
+#include "ui/base/VXButton.h"
+#include "ui/base/VXImageView.h"
+#include "ui/base/VXLabel.h"
+#include "ui/editor/TempoSlider.h"
+#include "ui/timeline/VXTrackContentViewController.h"
+#include "ui/timeline/VXTrackItemView.h"
+
+namespace korvane {
+namespace {
+
+constexpr double kModeSeconds = 0.3;
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+VXTrackEditorViewController::VXTrackEditorViewController(Collaborators collaborators,
+                                                         QObject* parent)
+    : VXViewController(parent), m_c(std::move(collaborators)) {
+    observeNotifications();
+}
+
+VXTrackEditorViewController::~VXTrackEditorViewController() {
+    m_c.notifications.removeObserver(this);
+}
+
+void VXTrackEditorViewController::observeNotifications() {
+    NotificationCenter& n = m_c.notifications;
+    n.addObserver(this, kGenreChangedNotification,
+                  [this](const Notification&) { genreDidChange(); });
+    n.addObserver(this, kTrackSavedNotification,
+                  [this](const Notification&) { updateTitleLabels(); });
+    n.addObserver(this, kTrackModifiedNotification,
+                  [this](const Notification&) { updateTitleLabels(); });
+    n.addObserver(this, kTrackChangedNotification, [this](const Notification&) { trackChanged(); });
+    n.addObserver(this, kDidBecomeActiveNotification, [this](const Notification&) {
+        m_checkLoadTimer = TimerHandle::after(m_c.loop, 0.75, [this] { checkLoad(); });
+    });
+    n.addObserver(this, kPlaybackStartedNotification,
+                  [this](const Notification&) { updatePlaybackMonitor(); });
+    n.addObserver(this, kPlaybackStoppedNotification,
+                  [this](const Notification&) { updatePlaybackMonitor(); });
+    n.addObserver(this, kTrackRecordingCompleteNotification,
+                  [this](const Notification&) { handleRecording(); });
+}
+
+void VXTrackEditorViewController::viewDidLoad() { trackChanged(); }
+
+void VXTrackEditorViewController::viewDidAppear() {
+    if (VXNotificationView* bar = VXNotificationView::instance()) bar->attachTo(m_root);
+    m_checkLoadTimer = TimerHandle::after(m_c.loop, 0.75, [this] { checkLoad(); });
+}
+
+// ---- state ----
+
+bool VXTrackEditorViewController::isEditMode() const {
+    return m_keyboardButton && m_keyboardButton->isSelected();
+}
+
+bool VXTrackEditorViewController::isTempoEditing() const {
+    return m_bpmButton && m_bpmButton->isSelected();
+}
+
+bool VXTrackEditorViewController::isMenuOpen() const {
+    return m_actionButton && m_actionButton->isSelected();
+}
+
+QString VXTrackEditorViewController::titleText() const {
+    return m_genreLabel ? m_genreLabel->text() : QString();
+}
+
+QString VXTrackEditorViewController::styleText() const {
+    return m_subGenreLabel ? m_subGenreLabel->text() : QString();
+}
+
+QString VXTrackEditorViewController::bpmText() const {
+    return m_bpmButton ? m_bpmButton->property("bpmTitle").toString() : QString();
+}
+
+VXButton* VXTrackEditorViewController::button(const QString& name) const {
+    const std::pair<const char*, VXButton*> buttons[] = {{"play", m_playButton},
+                                                         {"rewind", m_rewindButton},
+                                                         {"keyboard", m_keyboardButton},
+                                                         {"bpm", m_bpmButton},
+                                                         {"resetBpm", m_resetBpmButton},
+                                                         {"action", m_actionButton},
+                                                         {"mixer", m_mixerButton},
+                                                         {"genre", m_genreButton},
+                                                         {"bio", m_bioButton},
+                                                         {"join", m_joinButton},
+                                                         {"contentHelp", m_contentHelpButton},
+                                                         {"editHelp", m_editHelpButton},
+                                                         {"trackBuilder", m_trackBuilderButton}};
+    for (const auto& [key, button] : buttons) {
+        if (name == QLatin1String(key)) return button;
+    }
+    return nullptr;
+}
+
+VXAlertView* VXTrackEditorViewController::visibleAlert() const {
+    return VXAlertView::visibleOn(m_root);
+}
+
+// ---- titles and tempo ----
+
+void VXTrackEditorViewController::updateTitleLabels() {
+    if (!m_genreLabel) return;
+    m_previousBPMButtonPosition = -1.0;
+    const std::shared_ptr<VXTrack> track = m_c.engine.currentTrack();
+    const VXGenre* genre = m_c.engine.currentGenre();
+    QString title;
+    if (track && track->trackName() && !track->trackName()->empty()) {
+        title = fromStd(*track->trackName());
+    } else if (genre && genre->parentGenre()) {
+        title = fromStd(genre->parentGenre()->name());
+    } else if (genre) {
+        title = fromStd(genre->name());
+    }
+    if (track && track->trackState() == VXTrack::kTrackStateModified) title += QLatin1Char('*');
+    m_genreLabel->setText(title);
+    const double ds = LayoutEngine::deviceScale();
+    m_genreLabel->setOrigin(QPointF(14 * ds, 2 * ds));
+    m_genreLabel->sizeToFit();
+    const VXStyle* style = m_c.engine.currentStyle();
+    m_subGenreLabel->setText(genre && style ? QStringLiteral("%1 %2")
+                                                  .arg(fromStd(genre->name()))
+                                                  .arg(static_cast<qlonglong>(style->number()))
+                                            : QString());
+    m_subGenreLabel->setOrigin(QPointF(14 * ds + 1, m_genreLabel->frame().bottom() - 2 * ds));
+    m_subGenreLabel->sizeToFit();
+    updateBPM();
+}
+
+void VXTrackEditorViewController::updateBPM() {
+    const VXStyle* style = m_c.engine.currentStyle();
+    const std::uint64_t bpm =
+        TempoSlider::displayedBpm(style ? style->bpm() : 0, m_c.engine.speedFactor());
+    const QString title = QStringLiteral("%1\nBPM").arg(static_cast<qulonglong>(bpm));
+    m_bpmButton->setTitle(VXButton::State::Normal, title);
+    m_bpmButton->setTitle(VXButton::State::Selected, title);
+    m_bpmButton->setProperty("bpmTitle", title);
+}
+
+void VXTrackEditorViewController::drawBpmButton(bool selected, bool animated) {
+    m_bpmButton->setSelected(selected);
+    const qreal others = selected ? 0.0 : 1.0;
+    const double seconds = animated ? kModeSeconds : 0.0;
+    for (VXButton* b : {m_playButton, m_rewindButton, m_actionButton, m_keyboardButton,
+                        m_mixerButton, m_contentHelpButton, m_genreButton, m_bioButton}) {
+        VXAnimator::fade(b, others, seconds);
+    }
+    VXAnimator::fade(m_resetBpmButton, 1.0 - others, seconds);
+    updateBPM();
+    QRectF target = m_bpmButton->frame();
+    if (selected) {
+        const QRectF bar = m_barBackground->frame();
+        const double centre = m_previousBPMButtonPosition >= 0.0
+                                  ? m_previousBPMButtonPosition
+                                  : TempoSlider::knobCentreForSpeed(m_c.engine.speedFactor(),
+                                                                    bar.left(), bar.width());
+        target.moveCenter(QPointF(centre, target.center().y()));
+    } else {
+        const QRectF play = m_playButton->frame();
+        target.moveLeft(play.right() + LayoutEngine::pick(20, 10));
+    }
+    VXAnimator::move(m_bpmButton, target, seconds);
+}
+
+void VXTrackEditorViewController::bpmButtonPressed() {
+    drawActionMenu(true);
+    drawBpmButton(!m_bpmButton->isSelected(), true);
+    report(QStringLiteral("BPM Edited"));
+}
+
+void VXTrackEditorViewController::bpmPanned(VXGestureRecognizer& recognizer,
+                                            const VXGesture& gesture) {
+    if (!isTempoEditing()) return;
+    if (gesture.state != VXGestureState::Began && gesture.state != VXGestureState::Changed) return;
+    // The recogniser reports in the knob's own points, and the knob moves with the finger.
+    dragBpmKnob(gesture.translation.x());
+    recognizer.setTranslation(QPointF());
+}
+
+void VXTrackEditorViewController::dragBpmKnob(double dx) {
+    if (!isTempoEditing()) return;
+    VXAnimator::stopAll(m_bpmButton);
+    const QRectF bar = m_barBackground->frame();
+    QRectF knob = m_bpmButton->frame();
+    const double centre = std::clamp(knob.center().x() + dx, bar.left(), bar.left() + bar.width());
+    knob.moveCenter(QPointF(centre, knob.center().y()));
+    m_bpmButton->setFrame(knob);
+    const VXStyle* style = m_c.engine.currentStyle();
+    const double exactCentre = m_bpmButton->frame().center().x();
+    m_c.engine.setSpeedFactor(TempoSlider::speedForKnobCentre(exactCentre, bar.left(), bar.width(),
+                                                              style ? style->bpm() : 0));
+    updateBPM();
+    m_previousBPMButtonPosition = exactCentre;
+}
+
+void VXTrackEditorViewController::resetBpmButtonPressed() {
+    m_previousBPMButtonPosition = -1.0;
+    m_c.engine.setSpeedFactor(1.0);
+    drawBpmButton(true, true);
+    report(QStringLiteral("BPM reset"));
+}
+
+// ---- modes ----
+
+void VXTrackEditorViewController::keyboardButtonPressed() {
+    if (!m_keyboardButton->isUserInteractionEnabled()) return;
+    m_keyboardButton->setUserInteractionEnabled(false);
+    drawBpmButton(false, true);
+    drawActionMenu(true);
+    const bool on = !isEditMode();
+    timelineSetMustZoom(on);
+    timelineDeselectAllTrackItems();
+    timelineLayoutAnimated(true);
+    m_keyboardButton->setSelected(on);
+    report(QStringLiteral("Toggled Edit Mode"), QStringLiteral("Enabled"),
+           on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    refreshEditModeControls();
+}
+
+void VXTrackEditorViewController::refreshEditModeControls() {
+    const bool on = isEditMode();
+    const qreal normal = on ? 0.0 : 1.0;
+    const QEasingCurve linear(QEasingCurve::Linear);
+    for (VXView* v : std::initializer_list<VXView*>{
+             m_playButton, m_rewindButton, m_bpmButton, m_actionButton, m_mixerButton,
+             m_contentHelpButton, m_genreButton, m_bioButton, m_joinButton, m_barBackground}) {
+        VXAnimator::fade(v, normal, kModeSeconds, {}, linear);
+    }
+    VXAnimator::fade(m_trackBuilderButton, 1.0 - normal, kModeSeconds, {}, linear);
+    VXAnimator::fade(m_editHelpButton, 1.0 - normal, kModeSeconds, {}, linear);
+    timelineSetTransportAlpha(on ? 0.5 : 1.0, !on);
+    const QRectF timeline = m_timelineHost->frame();
+    QRectF keys = m_keySelectorHost->frame();
+    keys.moveTop(on ? timeline.bottom() : LayoutEngine::screenSize().height());
+    QPointer<VXTrackEditorViewController> self(this);
+    VXAnimator::move(
+        m_keySelectorHost, keys, kModeSeconds,
+        [self] {
+            if (!self) return;
+            self->setJoinOff();
+            self->m_keyboardButton->raise();
+            self->m_keyboardButton->setUserInteractionEnabled(true);
+        },
+        linear);
+    timelineRenderBarLabels();
+}
+
+void VXTrackEditorViewController::actionButtonPressed() {
+    drawBpmButton(false, true);
+    m_actionButton->setSelected(!m_actionButton->isSelected());
+    drawActionMenu(!m_actionButton->isSelected());
+}
+
+void VXTrackEditorViewController::drawActionMenu(bool hide) {
+    if (hide) {
+        m_actionButton->setSelected(false);
+        m_menuView->fadeOutAnimation();
+        m_interceptView->setAlpha(0.0);
+        return;
+    }
+    m_menuView->popupAnimation();
+    m_interceptView->setAlpha(1.0);
+    m_interceptView->raise();
+    m_actionButton->raise();
+    m_menuView->raise();
+}
+
+void VXTrackEditorViewController::tapGestureDetected() {
+    m_interceptView->setAlpha(0.0);
+    timelineResignInput();
+    if (m_actionButton->isSelected()) drawActionMenu(true);
+}
+
+void VXTrackEditorViewController::trackChanged() {
+    if (isEditMode()) {
+        m_keyboardButton->setUserInteractionEnabled(true);
+        keyboardButtonPressed();
+    } else if (m_bpmButton) {
+        drawBpmButton(false, true);
+    }
+    updateTitleLabels();
+    report(QStringLiteral("Changed track"));
+}
+
+void VXTrackEditorViewController::genreDidChange() {
+    updateTitleLabels();
+    keySelectorRedrawKeys();
+}
+
+void VXTrackEditorViewController::updatePlaybackMonitor() {
+    if (m_playButton) m_playButton->setSelected(m_c.engine.isPlaying());
+}
+
+// ---- transport ----
+
+void VXTrackEditorViewController::blockTouchesBriefly() {
+    m_root->setUserInteractionEnabled(false);
+    m_touchTimer =
+        TimerHandle::after(m_c.loop, 0.1, [this] { m_root->setUserInteractionEnabled(true); });
+}
+
+void VXTrackEditorViewController::playButtonPressed() {
+    blockTouchesBriefly();
+    drawActionMenu(true);
+    if (m_playButton->isSelected()) {
+        m_c.service.pause();
+    } else {
+        m_c.service.play();
+    }
+}
+
+void VXTrackEditorViewController::rewindButtonPressed() {
+    blockTouchesBriefly();
+    drawActionMenu(true);
+    m_c.service.stop();
+}
+
+// ---- the timeline's reports ----
+
+void VXTrackEditorViewController::selectedTrackItemDidChange(
+    const std::shared_ptr<VXTrackItem>& item) {
+    m_selectTrackItem = item;
+    const VXStyle* style = m_c.engine.currentStyle();
+    const std::uint32_t halfBlock = style ? style->beatCount() / 2 : 0;
+    keySelectorSetCurrentKey(item ? item->key() : 0);
+    keySelectorSetCurrentBlockType(item ? item->blockType() : 0, item ? item->keyVariation() : 0);
+    keySelectorSetEndEnabled(item ? item->beatCount() == halfBlock : halfBlock == 0);
+}
+
+void VXTrackEditorViewController::selectedTrackItemDidUpdate(
+    const std::shared_ptr<VXTrackItem>& item) {
+    const VXStyle* style = m_c.engine.currentStyle();
+    const std::uint32_t halfBlock = style ? style->beatCount() / 2 : 0;
+    keySelectorSetEndEnabled(item ? item->beatCount() == halfBlock : halfBlock == 0);
+}
+
+bool VXTrackEditorViewController::canEditTrackItem(const std::shared_ptr<VXTrackItem>&) {
+    return isEditMode();
+}
+
+void VXTrackEditorViewController::jumpToTrackItem(const std::shared_ptr<VXTrackItem>& item) {
+    if (m_c.engine.isRecording()) {
+        VXNotificationView::showMessage(QStringLiteral("Unable to skip while recording!"));
+        return;
+    }
+    if (!isEditMode()) m_c.service.playAtTrackItem(item);
+}
+
+void VXTrackEditorViewController::hasBecomeFirstResponder() {
+    m_interceptView->setAlpha(1.0);
+    m_interceptView->raise();
+}
+
+void VXTrackEditorViewController::keySelectorDidSelectKey(int key, int variation, int blockType) {
+    if (!isEditMode()) return;
+    if (timelineIsAdding()) {
+        const VXStyle* style = m_c.engine.currentStyle();
+        const std::uint32_t beats = style ? style->beatCount() : VXTrack::kDefaultBeatCount;
+        // A new block is always a normal one of a full block's length.
+        timelineAddTrackItem(VXBackingTrackService::trackItemWithKey(key, variation, beats));
+        return;
+    }
+    if (!m_selectTrackItem) return;
+    m_selectTrackItem->setKey(key);
+    m_selectTrackItem->setBlockType(blockType);
+    m_selectTrackItem->setKeyVariation(variation);
+}
+
+void VXTrackEditorViewController::pinchDetected(const VXGesture& gesture) {
+    const VXGenre* genre = m_c.engine.currentGenre();
+    if (genre && genre->isCadenza()) return;  // blocks of a cadenza genre keep their length
+    timelineScaleSelectedTrack(gesture);
+}
+
+void VXTrackEditorViewController::trackBuilderDidUpdateWithTrack(
+    const std::shared_ptr<VXTrack>& track) {
+    if (!track) return;
+    track->setTrackState(VXTrack::kTrackStateModified);
+    m_c.engine.setCurrentTrack(track);
+    m_c.notifications.post(kTrackChangedNotification, this);
+    timelineRemoveBarButtonLimits();
+}
+
+// ---- other screens ----
+
+void VXTrackEditorViewController::notAvailable(const QString& screen) {
+    qInfo().noquote() << "korvane: the" << screen << "is not part of this build yet";
+}
+
+void VXTrackEditorViewController::setJoinOff() {
+    m_joinButton->setBackgroundImage(VXButton::State::Normal, QStringLiteral("JoinOff"));
+}
+
+void VXTrackEditorViewController::loadMixer() {
+    if (isMenuOpen()) drawActionMenu(true);
+    setJoinOff();
+    notAvailable(QStringLiteral("mixer screen"));
+}
+
+void VXTrackEditorViewController::genreButtonPressed() {
+    if (m_c.engine.isRecording()) return;
+    drawActionMenu(true);
+    drawBpmButton(false, true);
+    timelineDeselectAllTrackItems();
+    timelineLayoutAnimated(true);
+    setJoinOff();
+    notAvailable(QStringLiteral("genre browser"));
+}
+
+void VXTrackEditorViewController::bioButtonPressed() {
+    setJoinOff();
+    notAvailable(QStringLiteral("biography screen"));
+}
+
+void VXTrackEditorViewController::openAddress(const char* key, const QString& what) {
+    const QString address =
+        m_c.settings ? QString::fromStdString(m_c.settings->text(key)) : QString();
+    if (address.isEmpty()) {
+        qInfo().noquote() << "korvane: no address is set for the" << what << "(setting" << key
+                          << ")";
+        return;
+    }
+    const QUrl url(address);
+    if (m_c.openUrl) {
+        m_c.openUrl(url);
+    } else {
+        QDesktopServices::openUrl(url);
+    }
+}
+
+void VXTrackEditorViewController::joinButtonPressed() {
+    openAddress(kJoinAddressKey, QStringLiteral("join page"));
+    setJoinOff();
+}
+
+void VXTrackEditorViewController::helpButtonPressed() {
+    openAddress(kPlayHelpAddressKey, QStringLiteral("play screen help"));
+    setJoinOff();
+    report(QStringLiteral("Main help loaded"));
+}
+
+void VXTrackEditorViewController::editorHelpButtonPressed() {
+    openAddress(kEditHelpAddressKey, QStringLiteral("edit screen help"));
+    report(QStringLiteral("Editor help loaded"));
+}
+
+void VXTrackEditorViewController::trackBuilderButtonTapped() {
+    notAvailable(QStringLiteral("track builder"));
+}
+
+// ---- file menu ----
+
+void VXTrackEditorViewController::showAlert(const QString& title, const QString& message,
+                                            std::function<void(int)> answer) {
+    auto* alert =
+        new VXAlertView(title, message, QStringLiteral("No"), {QStringLiteral("Yes")}, m_root);
+    alert->show(std::move(answer));
+}
+
+void VXTrackEditorViewController::neoButtonPressed() {
+    if (isMenuOpen()) actionButtonPressed();
+    showAlert(
+        QStringLiteral("New Track"),
+        QStringLiteral("Do you want to create a new track? You will lose any unsaved changes!"),
+        [this](int index) {
+            if (index == 1) m_c.service.neoTrack();
+            m_c.service.setUrlToLoad(std::nullopt);
+        });
+}
+
+void VXTrackEditorViewController::saveButtonPressed() {
+    if (isMenuOpen()) actionButtonPressed();
+    notAvailable(QStringLiteral("save screen"));
+}
+
+void VXTrackEditorViewController::openButtonPressed() {
+    if (isMenuOpen()) actionButtonPressed();
+    notAvailable(QStringLiteral("open screen"));
+}
+
+void VXTrackEditorViewController::shareButtonPressed() {
+    if (isMenuOpen()) actionButtonPressed();
+    notAvailable(QStringLiteral("share screen"));
+}
+
+void VXTrackEditorViewController::moreButtonPressed() {
+    if (isMenuOpen()) actionButtonPressed();
+    notAvailable(QStringLiteral("links screen"));
+}
+
+// ---- handed-over documents and recordings ----
+
+void VXTrackEditorViewController::checkLoad() {
+    const std::optional<std::string>& pending = m_c.service.urlToLoad();
+    QString path;
+    if (pending) {
+        const QString text = fromStd(*pending);
+        const QUrl url(text);
+        path = url.isLocalFile() ? url.toLocalFile() : text;
+    }
+    if (path.isEmpty()) {
+        m_c.service.setUrlToLoad(std::nullopt);
+        return;
+    }
+    if (visibleAlert()) return;  // one question at a time; asked again on the next check
+    showAlert(QStringLiteral("Open Track"),
+              QStringLiteral("Do you want to open this track? You will lose any unsaved changes!"),
+              [this, path](int index) {
+                  if (index == 1) m_c.service.openTrack(std::filesystem::path(path.toStdString()));
+                  m_c.service.setUrlToLoad(std::nullopt);
+              });
+}
+
+void VXTrackEditorViewController::handleRecording() {
+    m_recordingTimer = TimerHandle::after(m_c.loop, 1.0, [this] {
+        const std::filesystem::path path = m_c.engine.recordedFilePath(false);
+        std::error_code error;
+        if (path.empty() || !std::filesystem::exists(path, error)) return;
+        const auto reader = AudioFileReader::open(path);
+        if (!reader || reader->length() <= 0) return;
+        notAvailable(QStringLiteral("recording screen"));
+    });
+}
+
+// ---- analytics ----
+
+void VXTrackEditorViewController::report(const QString& phrase) {
+    if (m_c.analytics) m_c.analytics->event(phrase.toStdString());
+}
+
+void VXTrackEditorViewController::report(const QString& phrase, const QString& key,
+                                         const QString& value) {
+    if (m_c.analytics)
+        m_c.analytics->event(phrase.toStdString(), {{key.toStdString(), value.toStdString()}});
+}
+
+// ---- timeline hand-off ----
+
+void VXTrackEditorViewController::timelineSetMustZoom(bool mustZoom) {
+    m_timeline->setMustZoom(mustZoom);
+}
+void VXTrackEditorViewController::timelineDeselectAllTrackItems() {
+    m_timeline->deselectAllTrackItems();
+}
+void VXTrackEditorViewController::timelineLayoutAnimated(bool animated) {
+    m_timeline->layoutAnimated(animated);
+}
+bool VXTrackEditorViewController::timelineIsAdding() const { return m_timeline->isAdding(); }
+void VXTrackEditorViewController::timelineAddTrackItem(const std::shared_ptr<VXTrackItem>& item) {
+    m_timeline->addTrackItem(new VXTrackItemView(item));
+}
+void VXTrackEditorViewController::timelineScaleSelectedTrack(const VXGesture& pinch) {
+    m_timeline->scaleSelectedTrack(pinch);
+}
+void VXTrackEditorViewController::timelineResignInput() { m_timeline->resignInput(); }
+void VXTrackEditorViewController::timelineRenderBarLabels() { m_timeline->renderBarLabels(); }
+void VXTrackEditorViewController::timelineRemoveBarButtonLimits() {
+    m_timeline->removeBarButtonLimits();
+}
+void VXTrackEditorViewController::timelineSetTransportAlpha(qreal alpha, bool touchable) {
+    for (VXButton* button : {m_timeline->recordButton(), m_timeline->countinButton()}) {
+        VXAnimator::fade(button, alpha, kModeSeconds);
+        button->setUserInteractionEnabled(touchable);
+    }
+}
+
+// ---- key selector hand-off ----
+
+void VXTrackEditorViewController::keySelectorSetCurrentKey(int) {}
+void VXTrackEditorViewController::keySelectorSetCurrentBlockType(int, int) {}
+void VXTrackEditorViewController::keySelectorSetEndEnabled(bool) {}
+void VXTrackEditorViewController::keySelectorRedrawKeys() {}
+
+}  // namespace korvane

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QObject>
+
+// One factory per QtTest class of this program; the shared main runs them in turn.
+QObject* newNoticeBarTest();
+QObject* newStartupTest();
+QObject* newRemoteControlTest();

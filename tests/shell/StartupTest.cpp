@@ -1,0 +1,188 @@
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "engine/KVAudioEngine.h"
+#include "model/NotificationNames.h"
+#include "model/VXTrack.h"
+#include "platform/AnalyticsLog.h"
+#include "platform/NotificationCenter.h"
+#include "service/VXBackingTrackService.h"
+#include "shell/CrashHandler.h"
+#include "shell/JackHub.h"
+#include "shell/KorvaneCore.h"
+#include "shell/StageWindow.h"
+#include "shell/VXAppDelegate.h"
+#include "shell/VXNavigationController.h"
+#include "shell/VXProgressHud.h"
+#include "shell/VXSplashViewController.h"
+#include "support/ScratchFolder.h"
+#include "ui/base/QtRunLoop.h"
+#include "ui/base/Screenshot.h"
+#include "ui/base/VXAnimator.h"
+#include "ui/editor/VXTrackEditorViewController.h"
+
+using namespace korvane;
+
+namespace {
+
+struct Launch {
+    ScratchFolder scratch;
+    QtRunLoop loop;
+    std::unique_ptr<KorvaneCore> core;
+    std::unique_ptr<VXAppDelegate> delegate;
+    VXTrackEditorViewController* editor = nullptr;
+
+    explicit Launch(const char* autosaveDemo) {
+        StorageRoots roots;
+        roots.resources = KORVANE_TEST_RESOURCES_DIR;
+        roots.library = scratch / "library";
+        roots.documents = scratch / "documents";
+        roots.temp = scratch / "temp";
+        roots.config = scratch / "config";
+        if (autosaveDemo) {
+            std::filesystem::create_directories(roots.library / "Autosave");
+            std::filesystem::copy_file(roots.resources / autosaveDemo,
+                                       roots.library / "Autosave" / "AutoSaved.kvd");
+        }
+        core = std::make_unique<KorvaneCore>(
+            loop, KorvaneCore::Options{.roots = roots,
+                                       .backend = AudioBackendFactory::Kind::Null,
+                                       .analyticsFile = scratch / "analytics.jsonl"});
+        delegate = std::make_unique<VXAppDelegate>(*core, [this] {
+            editor = new VXTrackEditorViewController({.service = core->service(),
+                                                      .engine = core->engine(),
+                                                      .loop = core->loop(),
+                                                      .notifications = core->notifications()});
+            return editor;
+        });
+    }
+    ~Launch() {
+        delegate.reset();
+        core.reset();
+    }
+};
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { VXAnimator::setDurationScale(0.0); }
+
+    void editorComesUpOnTheRestoredTrack() {
+        Launch launch("Rock-1a.kvd");
+        QVERIFY(launch.delegate->didFinishLaunching());
+        saveScreenshot(*launch.delegate->window(), QStringLiteral("startup-splash"));
+        VXNavigationController* navigation = launch.delegate->navigationController();
+        QCOMPARE(navigation->viewControllers().size(), std::size_t{1});  // the splash, first
+        QVERIFY(!launch.core->service().isAutosaveScheduled());
+        QTRY_VERIFY(launch.editor != nullptr);
+        QCOMPARE(navigation->viewControllers().size(), std::size_t{2});
+        QCOMPARE(navigation->viewControllers().front(), launch.delegate->splash());
+        QCOMPARE(navigation->topViewController(), launch.editor);
+        QVERIFY(!launch.delegate->splash()->isFirstLaunch());
+        QVERIFY(launch.core->service().isAutosaveScheduled());
+        const auto track = launch.core->engine().currentTrack();
+        QVERIFY(track);
+        QCOMPARE(QString::fromStdString(track->trackName().value_or("")),
+                 QStringLiteral("Garage Anthem"));
+        // A restored autosave counts as unsaved.
+        QCOMPARE(launch.editor->titleText(), QStringLiteral("Garage Anthem*"));
+        saveScreenshot(*launch.delegate->window(), QStringLiteral("startup-window"));
+        launch.delegate->hud()->showWithStatus(QStringLiteral("Rendering track"), 0.4);
+        QCOMPARE(launch.delegate->hud()->progress(), 0.4);
+        saveScreenshot(*launch.delegate->window(), QStringLiteral("progress-ring"));
+        launch.delegate->hud()->dismiss();
+        QVERIFY(launch.delegate->hud()->isHidden());
+    }
+
+    void withoutAutosaveANewTrackIsMade() {
+        Launch launch(nullptr);
+        launch.delegate->didFinishLaunching();
+        QTRY_VERIFY(launch.editor != nullptr);
+        const auto track = launch.core->engine().currentTrack();
+        QVERIFY(track);
+        QCOMPARE(track->trackItemCount(), std::size_t{1});
+        QVERIFY(launch.core->engine().currentStyle());
+    }
+
+    void handedOverDocumentsAndHubLinks() {
+        Launch launch(nullptr);
+        launch.delegate->didFinishLaunching();
+        int announced = 0;
+        launch.core->notifications().addObserver(this, kDidBecomeActiveNotification,
+                                                 [&](const Notification&) { ++announced; });
+        QVERIFY(!launch.delegate->openURL(QStringLiteral("korvane.audiobus://launch")));
+        QVERIFY(!launch.core->service().urlToLoad());
+        QCOMPARE(announced, 0);
+        QVERIFY(launch.delegate->openURL(QStringLiteral("/tmp/Song.kvd")));
+        QCOMPARE(launch.core->service().urlToLoad().value_or(""), std::string("/tmp/Song.kvd"));
+        QCOMPARE(announced, 1);
+        launch.core->notifications().removeObserver(this);
+    }
+
+    void hubStateStopsTheEngineOnlyInTheBackground_data() {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<bool>("hubFlag");
+        QTest::newRow("foreground, nothing") << false << false << false << false;
+        QTest::newRow("background, connected") << true << true << false << true;
+        QTest::newRow("background, session") << true << false << true << true;
+        QTest::newRow("background, nothing") << true << false << false << false;
+    }
+    void hubStateStopsTheEngineOnlyInTheBackground() {
+        QFETCH(bool, background);
+        QFETCH(bool, connected);
+        QFETCH(bool, member);
+        QFETCH(bool, hubFlag);
+        Launch launch(nullptr);
+        launch.core->service().initializeData();
+        KVAudioEngine& engine = launch.core->engine();
+        engine.play();
+        QTRY_VERIFY(engine.isPlaying());
+        JackHub hub(engine, [background] { return background; });
+        hub.stateChanged(connected, member);
+        QCOMPARE(engine.isAudiobusConnected(), hubFlag);
+        QCOMPARE(engine.isPlaying(), !(background && !connected && !member));
+    }
+
+    void crashReportIsFramedInTheLog() {
+        ScratchFolder scratch;
+        const std::filesystem::path log = scratch / "state" / "crash.log";
+        AnalyticsLog analytics(scratch / "analytics.jsonl");
+        CrashHandler::install(log, &analytics);
+        CrashHandler::record("bad block index");
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        QVERIFY(
+            text.rfind(
+                "**********************************************\n\nEXCEPTION::bad block index\n",
+                0) == 0);
+        QVERIFY(text.find("\n\n THREADINFO::") != std::string::npos);
+        QVERIFY(text.find("\n\nbad block index\n\n") != std::string::npos);
+        std::ifstream events(scratch / "analytics.jsonl");
+        const std::string reported((std::istreambuf_iterator<char>(events)), {});
+        QVERIFY(reported.find("Uncaught exception") != std::string::npos);
+        std::set_terminate(nullptr);
+    }
+
+    void resigningActiveStopsOnlyAStoppedEngine() {
+        Launch launch(nullptr);
+        launch.core->service().initializeData();
+        KVAudioEngine& engine = launch.core->engine();
+        engine.play();
+        QTRY_VERIFY(engine.isPlaying());
+        launch.delegate->applicationWillResignActive();
+        QVERIFY(engine.isPlaying());  // playback carries on in the background
+        engine.pause();
+        QTRY_VERIFY(!engine.isPlaying());
+        launch.delegate->applicationWillResignActive();
+        QCOMPARE(engine.status(), KVAudioEngine::kStatusStopped);
+    }
+};
+
+QObject* newStartupTest() { return new StartupTest; }
+
+#include "StartupTest.moc"
