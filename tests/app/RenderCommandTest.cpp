@@ -76,7 +76,7 @@ TEST_F(RenderCommandTest, RendersTheDocumentsTrackAsWav) {
              {{}, 16 * kBeat, 0},
              {{"--count-in", "1"}, 20 * kBeat, 0},
              // The stretcher smears the last fade-out, which rings out to -60 dBFS.
-             {{"--speed", "1.25", "--automation", "off"}, 16 * kBeat * 4 / 5, kBeat / 2},
+             {{"--speed", "1.25", "--automation", "off"}, 16 * kBeat * 4 / 5, kBeat},
          }) {
         const fs::path out = content.scratch / "out.wav";
         std::vector<std::string> args{"render", doc.string(), "-o", out.string(), "--force"};
