@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "RenderCommandContent.h"
 #include "audio/AudioTestSupport.h"
 #include "engine/EngineTestRig.h"
 #include "platform/audio/WavFileReader.h"
@@ -15,26 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The rig's test genre as the descriptor file the command reads.
-constexpr const char* kDescriptor = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><array><dict>
-  <key>Name</key><string>Test</string>
-  <key>SubGenres</key><array><dict>
-    <key>Name</key><string>Test Beat</string><key>Folder</key><string>TestBeat</string>
-    <key>File</key><string>TB</string><key>BPM</key><integer>600</integer>
-    <key>TimeSignature</key><integer>0</integer><key>Initial</key><true/>
-    <key>Descriptors</key><array><string>DRUMS</string><string>PERC</string></array>
-    <key>Cymbals</key><array><integer>1</integer></array>
-    <key>Styles</key><array>
-      <dict><key>Number</key><integer>301</integer><key>BPM</key><integer>600</integer>
-            <key>TimeSignature</key><integer>0</integer></dict>
-      <dict><key>Number</key><integer>302</integer><key>BPM</key><integer>600</integer>
-            <key>TimeSignature</key><integer>2</integer></dict>
-    </array>
-  </dict></array>
-</dict></array></plist>
-)";
-
 std::string document(int style, double speed) {
     return R"({"Style": )" + std::to_string(style) + R"(, "Genre": "Test Beat",
       "TrackName": "Demo", "TrackAuthor": "Me", "PlaybackSpeed": )" +
@@ -43,23 +24,12 @@ std::string document(int style, double speed) {
                      {"Key": 1, "KeyVariation": 0, "BlockType": 0, "BeatCount": 8}]})";
 }
 
-class RenderCommandTest : public ::testing::Test {
+class RenderCommandTest : public ::testing::Test, protected RenderCommandContent {
   protected:
-    RenderCommandTest() {
-        std::ofstream(content.roots.resources / "GenreDescriptor.plist") << kDescriptor;
+    RenderCommandTest() : RenderCommandContent({1}, true) {
         doc = content.scratch.write("Demo-Me.kvd", document(301, 1.0));
     }
-    CliOutcome cli(std::vector<std::string> args) {
-        std::vector<std::string> all{"--resources", content.roots.resources.string(),
-                                     "--temp",      content.roots.temp.string(),
-                                     "--config",    content.roots.config.string(),
-                                     "--library",   content.roots.library.string(),
-                                     "--documents", content.roots.documents.string()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(content.scratch.path(), all);
-    }
 
-    EngineContent content;
     fs::path doc;
 };
 

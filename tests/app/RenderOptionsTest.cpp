@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "RenderCommandContent.h"
 #include "engine/EngineTestRig.h"
 #include "platform/audio/WavFileReader.h"
 #include "platform/audio/WavFileWriter.h"
@@ -19,24 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kBeat = EngineContent::kFramesPerBeat;
-
-// The rig's genre (600 BPM, 4/4, DRUMS, PERC and the metronome) with two crash cymbals.
-constexpr const char* kDescriptor = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><array><dict>
-  <key>Name</key><string>Test</string>
-  <key>SubGenres</key><array><dict>
-    <key>Name</key><string>Test Beat</string><key>Folder</key><string>TestBeat</string>
-    <key>File</key><string>TB</string><key>BPM</key><integer>600</integer>
-    <key>TimeSignature</key><integer>0</integer><key>Initial</key><true/>
-    <key>Descriptors</key><array><string>DRUMS</string><string>PERC</string></array>
-    <key>Cymbals</key><array><integer>1</integer><integer>2</integer></array>
-    <key>Styles</key><array>
-      <dict><key>Number</key><integer>301</integer><key>BPM</key><integer>600</integer>
-            <key>TimeSignature</key><integer>0</integer></dict>
-    </array>
-  </dict></array>
-</dict></array></plist>
-)";
 
 struct Block {
     int variation = 0;
@@ -65,10 +48,9 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
-class RenderOptions : public ::testing::Test {
+class RenderOptions : public ::testing::Test, protected RenderCommandContent {
   protected:
-    RenderOptions() {
-        std::ofstream(content.roots.resources / "GenreDescriptor.plist") << kDescriptor;
+    RenderOptions() : RenderCommandContent({1, 2}) {
         // A second cymbal, louder than the first, so the choice shows in the mix.
         const VXStyle& style = content.style(0);
         const std::int64_t frames = 8 * kBeat;
@@ -89,16 +71,6 @@ class RenderOptions : public ::testing::Test {
                                                                          {0, 0}}));
     }
 
-    CliOutcome cli(std::vector<std::string> args) {
-        std::vector<std::string> all{"--resources", content.roots.resources.string(),
-                                     "--temp",      content.roots.temp.string(),
-                                     "--config",    content.roots.config.string(),
-                                     "--library",   content.roots.library.string(),
-                                     "--documents", content.roots.documents.string()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(content.scratch.path(), all);
-    }
-
     // Renders and reads back; an empty buffer when the rendering failed.
     AudioBuffer render(const fs::path& document, std::vector<std::string> options,
                        const std::string& name = "out.wav") {
@@ -111,7 +83,6 @@ class RenderOptions : public ::testing::Test {
         return audio ? std::move(*audio) : AudioBuffer();
     }
 
-    EngineContent content;
     fs::path plain;
     fs::path fills;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "RenderCommandContent.h"
 #include "engine/EngineTestRig.h"
 #include "model/ContentLayout.h"
 #include "platform/audio/WavFileReader.h"
@@ -19,24 +20,6 @@ namespace korvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The rig's test genre as the descriptor file the command reads.
-constexpr const char* kDescriptor = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><array><dict>
-  <key>Name</key><string>Test</string>
-  <key>SubGenres</key><array><dict>
-    <key>Name</key><string>Test Beat</string><key>Folder</key><string>TestBeat</string>
-    <key>File</key><string>TB</string><key>BPM</key><integer>600</integer>
-    <key>TimeSignature</key><integer>0</integer><key>Initial</key><true/>
-    <key>Descriptors</key><array><string>DRUMS</string><string>PERC</string></array>
-    <key>Cymbals</key><array><integer>1</integer></array>
-    <key>Styles</key><array>
-      <dict><key>Number</key><integer>301</integer><key>BPM</key><integer>600</integer>
-            <key>TimeSignature</key><integer>0</integer></dict>
-    </array>
-  </dict></array>
-</dict></array></plist>
-)";
 
 std::string block(int key, int type, const std::string& beats) {
     return R"({"Key": )" + std::to_string(key) + R"(, "KeyVariation": 0, "BlockType": )" +
@@ -66,24 +49,11 @@ std::string contents(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class RenderSafetyTest : public ::testing::Test {
+class RenderSafetyTest : public ::testing::Test, protected RenderCommandContent {
   protected:
     RenderSafetyTest() {
-        std::ofstream(content.roots.resources / "GenreDescriptor.plist") << kDescriptor;
         doc = content.scratch.write("Demo-Me.kvd",
                                     document(block(0, 0, "8") + "," + block(1, 0, "8")));
-    }
-    std::vector<std::string> roots() const {
-        return {"--resources", content.roots.resources.string(),
-                "--temp",      content.roots.temp.string(),
-                "--config",    content.roots.config.string(),
-                "--library",   content.roots.library.string(),
-                "--documents", content.roots.documents.string()};
-    }
-    CliOutcome cli(std::vector<std::string> args) {
-        std::vector<std::string> all = roots();
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(content.scratch.path(), all);
     }
     // The stem of groove A on `channel`, which both blocks of the default document use.
     fs::path grooveStem(std::size_t channel) const {
@@ -92,7 +62,6 @@ class RenderSafetyTest : public ::testing::Test {
                                         ContentLayout::stemIndex(style, 1));
     }
 
-    EngineContent content;
     fs::path doc;
 };
 
@@ -252,7 +221,7 @@ TEST_F(RenderSafetyTest, ASignalDuringRenderLeavesNoFiles) {
     const fs::path stale = content.scratch / ".out.wav.korvane-999999999.part.wav";
     std::ofstream(stale) << "left by a killed run";
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        std::vector<std::string> args = roots();
+        std::vector<std::string> args = rootOptions();
         for (const char* arg : {"render", longDoc.c_str(), "-o", out.c_str()}) args.push_back(arg);
         const int pid = startCli(content.scratch.path(), args);
         ASSERT_GT(pid, 0);
