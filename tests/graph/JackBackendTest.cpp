@@ -163,6 +163,11 @@ TEST(JackBackendTest, OffersItsPortsPlaysAndReportsConnectionsAndShutdown) {
 }
 
 TEST(JackBackendTest, ConnectsItsOutputsWhereItIsToldWhenItStarts) {
+#if defined(__SANITIZE_THREAD__)
+    // Several clients come and go in one process here, and libjack's own threads are not
+    // instrumented: ThreadSanitizer then stops on the library's state, not on ours.
+    GTEST_SKIP() << "port connections are not a threading matter; checked in the other builds";
+#endif
     if (run("command -v jackd").first != 0) GTEST_SKIP() << "jackd is not installed";
     JackServer server;
     ASSERT_TRUE(server.start()) << "jackd did not come up";
