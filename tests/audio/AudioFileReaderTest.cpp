@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <fstream>
@@ -235,6 +236,33 @@ TEST(AudioFileReader, MissingOrNonAudioFilesDoNotOpen) {
         EXPECT_FALSE(AudioFileReader::open(path, &error).has_value()) << path;
         EXPECT_FALSE(error.empty());
     }
+}
+
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A 91-byte WAV whose INFO tag claims almost a gigabyte: the demuxer used to allocate all of
+// it before finding the file short.
+TEST(AudioFileReader, HeaderClaimingHugeSizesIsRefusedWithoutTakingTheMemory) {
+    const fs::path file = fs::path(KORVANE_TEST_FIXTURES_DIR) / "audio" / "huge-info-tag.wav";
+    ASSERT_EQ(fs::file_size(file), 91u);
+    std::string error;
+    EXPECT_FALSE(AudioFileReader::open(file, &error).has_value());
+    EXPECT_NE(error.find("huge-info-tag.wav"), std::string::npos) << error;
+    EXPECT_LT(peakResidentKiB(), 512 * 1024);
+}
+
+// Audio in a container stems never come in is not handed to that demuxer at all.
+TEST(AudioFileReader, ContainersOutsideTheAudioOnesAreNotOpened) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(writeWav(tone(2, 4410), scratch / "source.wav"));
+    ASSERT_TRUE(ffmpegEncode(scratch / "source.wav", scratch / "stem.mka", "-c:a pcm_f32le"));
+    std::string error;
+    EXPECT_FALSE(AudioFileReader::open(scratch / "stem.mka", &error).has_value());
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ using namespace ffmpeg;
 
 namespace {
 enum class Step { Decoded, End, Failed };
+
+constexpr const char* kAudioContainers = "mov,mp4,m4a,3gp,3g2,mj2,wav,w64,flac,aac,aiff,mp3,ogg";
 }  // namespace
 
 struct AudioFileReader::Decoder {
@@ -43,7 +45,12 @@ struct AudioFileReader::Decoder {
 
     bool openInput(std::string* error) {
         AVFormatContext* raw = nullptr;
-        int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+        // Only the containers audio comes in: every other demuxer is code a damaged or
+        // hostile file could reach.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "format_whitelist", kAudioContainers, 0);
+        int status = avformat_open_input(&raw, path.c_str(), nullptr, &options);
+        av_dict_free(&options);
         if (status < 0) {
             if (error) *error = "cannot open " + path.string() + ": " + errorText(status);
             return false;
@@ -285,7 +292,7 @@ AudioFileReader::~AudioFileReader() = default;
 
 std::optional<AudioFileReader> AudioFileReader::open(const std::filesystem::path& path,
                                                      std::string* error) {
-    quietLogging();
+    setUpLibraries();
     auto decoder = std::make_unique<Decoder>();
     decoder->path = path;
     if (!decoder->openInput(error) || !decoder->measureLength(error)) return std::nullopt;

@@ -10,7 +10,7 @@
 
 namespace korvane {
 
-// Decodes an audio file (m4a/AAC, WAV, FLAC and whatever else FFmpeg reads) to non-interleaved
+// Decodes an audio file (m4a/AAC, WAV, FLAC, AIFF, MP3 or Ogg, through FFmpeg) to non-interleaved
 // 32-bit float at the file's own rate and channel count. Lengths are sample-exact: the encoder
 // priming is dropped and the end padding AAC decoders leave in place is cut at the stream's
 // duration. Seeking is exact too (backwards by decoding again from the start).

@@ -6,9 +6,11 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,14 +60,20 @@ inline std::string errorText(int code) {
 
 namespace korvane::ffmpeg {
 
-// FFmpeg prints encoder statistics, notes and its own error lines at its default level. Every
-// failure comes back to the caller as an error text naming the file, so a person sees one
-// message per cause: keep only fatal lines unless the program has chosen a level itself.
-// thread: any
-inline void quietLogging() {
+// Largest single allocation FFmpeg may make. Decoded audio lands in our own buffers, so FFmpeg
+// only ever needs packets, indexes and tags; a damaged header that declares a gigabyte-long tag
+// fails to open instead of taking that memory.
+inline constexpr std::size_t kLargestAllocation = std::size_t{64} << 20;
+
+// Process-wide set-up, once, before any FFmpeg use. FFmpeg prints encoder statistics, notes
+// and its own error lines at its default level; every failure comes back to the caller as an
+// error text naming the file, so a person sees one message per cause: keep only fatal lines
+// unless the program has chosen a level itself. thread: any
+inline void setUpLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_FATAL);
+        av_max_alloc(kLargestAllocation);
     });
 }
 

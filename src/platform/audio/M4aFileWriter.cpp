@@ -50,7 +50,7 @@ struct M4aFileWriter::Encoder {
 
     bool open(const fs::path& path, int sampleRate, int channelCount, int bitRate,
               std::string* error) {
-        quietLogging();
+        setUpLibraries();
         const AVCodec* aac = avcodec_find_encoder_by_name("aac");
         if (aac == nullptr) return fail(error, "FFmpeg has no aac encoder");
         if (channelCount <= 0 || channelCount > 8) {
