@@ -3,6 +3,8 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/audio/graph/FrameSource.h"
@@ -16,11 +18,12 @@ constexpr double kSampleRate = 44100.0;
 
 using RubberBand::RubberBandStretcher;
 
-// The faster engine costs a quarter of the finer one in real-time mode. Mixed transients keep
-// drum attacks sharp without the crisp setting's pitch wobble on sustained tones.
+// Chosen by measuring drums at 0.5-2x (bench/graph/StretchSurvey.cpp): the finer engine keeps
+// the level within 0.8 dB where the faster one lost up to 3 dB and wobbled on sustained tones;
+// its short window keeps attacks as well as the long one at a third of the cost.
 constexpr RubberBandStretcher::Options kOptions =
-    RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFaster |
-    RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionTransientsMixed;
+    RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
+    RubberBandStretcher::OptionWindowShort | RubberBandStretcher::OptionChannelsTogether;
 
 }  // namespace
 
@@ -32,12 +35,23 @@ TimePitchNode::TimePitchNode(int maxBlockFrames)
                                                         kChannels, kOptions,
                                                         1.0 / static_cast<double>(kMinRate), 1.0)),
       m_scratch(static_cast<std::size_t>(kChannels * m_maxBlock)),
-      m_silence(static_cast<std::size_t>(kChannels * m_maxBlock)) {
+      m_silence(static_cast<std::size_t>(kChannels * m_maxBlock)),
+      m_replay(static_cast<std::size_t>(kChannels * kReplayFrames)),
+      m_nextReplay(static_cast<std::size_t>(kChannels * kReplayFrames)) {
     RubberBandStretcher::setDefaultDebugLevel(0);
     m_stretcher->setMaxProcessSize(static_cast<std::size_t>(m_maxBlock));
 }
 
 TimePitchNode::~TimePitchNode() = default;
+
+float TimePitchNode::makeupGain(float rate) {
+    if (rate == 1.0f) return 1.0f;
+    // The stretcher smears drum attacks a little and their energy with them: measured on the
+    // demos, 0.2 dB below speed 1.0, rising to 0.6 dB at 2x. This puts it back, capped where a
+    // sustained tone, which loses nothing, would be 0.45 dB too loud.
+    const float decibels = std::min(0.2f + 0.4f * std::max(rate - 1.0f, 0.0f), 0.45f);
+    return std::pow(10.0f, decibels / 20.0f);
+}
 
 void TimePitchNode::setRate(float rate) {
     // Relaxed: the rate is a standalone value applied at the next block.
@@ -52,32 +66,56 @@ void TimePitchNode::removeTap() { m_tap.remove(); }
 
 AudioFormat TimePitchNode::outputFormat() const { return AudioFormat{}; }
 
-void TimePitchNode::resetState() noexcept { m_mode = Mode::Bypass; }
+// The input as the node takes it: frames kept for replay first, then the graph's source.
+class TimePitchNode::Input final : public FrameSource {
+  public:
+    Input(TimePitchNode& node, FrameSource& source) : m_node(node), m_source(source) {}
+
+    void pull(float* const* channels, int frames) noexcept override {
+        const int kept = std::min(frames, m_node.m_replayEnd - m_node.m_replayStart);
+        for (int c = 0; c < kChannels; ++c) {
+            const float* from = m_node.m_replay.data() + c * kReplayFrames + m_node.m_replayStart;
+            std::copy(from, from + kept, channels[c]);
+        }
+        m_node.m_replayStart += kept;
+        if (kept == frames) return;
+        float* rest[kChannels] = {channels[0] + kept, channels[1] + kept};
+        m_source.pull(rest, frames - kept);
+    }
+
+  private:
+    TimePitchNode& m_node;
+    FrameSource& m_source;
+};
+
+void TimePitchNode::resetState() noexcept {
+    m_mode = Mode::Bypass;
+    m_replayStart = m_replayEnd = 0;
+}
 
 void TimePitchNode::process(float* const* output, int frames, FrameSource& source) noexcept {
     if (frames <= 0) return;
+    Input input(*this, source);
     const float rate = m_rate.load(std::memory_order_relaxed);
     if (rate == 1.0f) {
         if (m_mode == Mode::Bypass) {
-            source.pull(output, frames);
+            input.pull(output, frames);
         } else {
-            drainToBypass(output, frames, source);
+            drainToBypass(output, frames, input);
         }
         return;
     }
     if (m_mode != Mode::Stretch) {
         beginStretch(rate);
     } else if (rate != m_appliedRate) {
-        m_stretcher->setTimeRatio(1.0 / static_cast<double>(rate));
-        m_appliedRate = rate;
+        setAppliedRate(rate);
     }
-    produce(output, frames, source);
+    produce(output, frames, input);
 }
 
 void TimePitchNode::beginStretch(float rate) noexcept {
     m_stretcher->reset();
-    m_stretcher->setTimeRatio(1.0 / static_cast<double>(rate));
-    m_appliedRate = rate;
+    setAppliedRate(rate);
     // Pad and trim as the library asks, so the stretched signal lines up with the input that
     // follows the last bypassed frame.
     std::fill(m_silence.begin(), m_silence.end(), 0.0f);
@@ -89,99 +127,153 @@ void TimePitchNode::beginStretch(float rate) noexcept {
         pad -= count;
     }
     m_toDrop = static_cast<std::int64_t>(m_stretcher->getStartDelay());
+    m_contentFed = 0;
+    m_contentPlayed = 0.0;
+    m_oldRateFrames = 0;
     m_mode = Mode::Stretch;
+}
+
+void TimePitchNode::setAppliedRate(float rate) noexcept {
+    // What the stretcher has already made was made at the old rate.
+    if (m_mode == Mode::Stretch) {
+        m_oldRateFrames = std::max(m_stretcher->available(), 0);
+        m_oldRate = m_appliedRate;
+    }
+    m_stretcher->setTimeRatio(1.0 / static_cast<double>(rate));
+    m_appliedRate = rate;
+    m_makeup = makeupGain(rate);
+}
+
+void TimePitchNode::countPlayed(int frames) noexcept {
+    const int old = std::min(frames, m_oldRateFrames);
+    m_oldRateFrames -= old;
+    m_contentPlayed +=
+        static_cast<double>(old) * m_oldRate + static_cast<double>(frames - old) * m_appliedRate;
+}
+
+void TimePitchNode::applyMakeup(float* const* audio, int frames) const noexcept {
+    for (int c = 0; c < kChannels; ++c) {
+        for (int i = 0; i < frames; ++i) audio[c][i] *= m_makeup;
+    }
 }
 
 void TimePitchNode::feed(const float* const* input, int frames) noexcept {
     m_stretcher->process(input, static_cast<std::size_t>(frames), false);
 }
 
-void TimePitchNode::produce(float* const* output, int frames, FrameSource& source) noexcept {
+void TimePitchNode::retrieveStretched(float* const* output, int frames) noexcept {
+    const int ready = std::min(frames, std::max(m_stretcher->available(), 0));
+    const auto got =
+        static_cast<int>(m_stretcher->retrieve(output, static_cast<std::size_t>(ready)));
+    applyMakeup(output, got);
+    countPlayed(got);
+    for (int c = 0; c < kChannels; ++c) std::fill(output[c] + got, output[c] + frames, 0.0f);
+}
+
+void TimePitchNode::dropStartDelay() noexcept {
+    float* scratch[kChannels] = {m_scratch.data(), m_scratch.data() + m_maxBlock};
+    while (m_toDrop > 0 && m_stretcher->available() > 0) {
+        const auto count = std::min<std::int64_t>({m_stretcher->available(), m_toDrop, m_maxBlock});
+        m_stretcher->retrieve(scratch, static_cast<std::size_t>(count));
+        m_toDrop -= count;
+    }
+}
+
+void TimePitchNode::produce(float* const* output, int frames, FrameSource& input) noexcept {
     float* scratch[kChannels] = {m_scratch.data(), m_scratch.data() + m_maxBlock};
     int written = 0;
     int pulls = 0;
     while (written < frames) {
+        dropStartDelay();
         const int available = m_stretcher->available();
-        if (available > 0) {
-            if (m_toDrop > 0) {
-                const auto count = std::min<std::int64_t>({available, m_toDrop, m_maxBlock});
-                m_stretcher->retrieve(scratch, static_cast<std::size_t>(count));
-                m_toDrop -= count;
-                continue;
-            }
+        if (available > 0 && m_toDrop == 0) {
             const int count = std::min(available, frames - written);
             float* out[kChannels] = {output[0] + written, output[1] + written};
-            written +=
-                static_cast<int>(m_stretcher->retrieve(out, static_cast<std::size_t>(count)));
+            retrieveStretched(out, count);
+            written += count;
             continue;
         }
         if (++pulls > kMaxPullsPerBlock) break;
         const auto required = static_cast<int>(m_stretcher->getSamplesRequired());
         const int count = std::clamp(required, 1, m_maxBlock);
-        source.pull(scratch, count);
+        input.pull(scratch, count);
         feed(scratch, count);
+        m_contentFed += count;
     }
     for (int c = 0; c < kChannels; ++c) {
         std::fill(output[c] + written, output[c] + frames, 0.0f);
     }
 }
 
-void TimePitchNode::drainToBypass(float* const* output, int frames, FrameSource& source) noexcept {
+void TimePitchNode::beginDrain(FrameSource& input) noexcept {
+    // The stretcher owes the input it was given and has not played yet; it plays that out at
+    // the normal speed. Its final flush fades out, so it also gets the input that follows,
+    // kept here: the direct path plays those frames again from where the stretched output has
+    // reached, and the seam joins the same music.
+    m_drainLeft = std::max<std::int64_t>(
+        m_contentFed - static_cast<std::int64_t>(std::llround(m_contentPlayed)), 0);
+    m_stretcher->setTimeRatio(1.0);
+    m_appliedRate = 1.0f;  // the held frames keep the old rate's makeup gain
+    m_oldRateFrames = 0;
+    // Pulls serve what an earlier replay still holds first, so it is all taken by the end.
+    for (int at = 0; at < kReplayFrames;) {
+        const int count = std::min(m_maxBlock, kReplayFrames - at);
+        float* into[kChannels] = {m_nextReplay.data() + at,
+                                  m_nextReplay.data() + kReplayFrames + at};
+        input.pull(into, count);
+        at += count;
+        const float* fed[kChannels] = {into[0], into[1]};
+        m_stretcher->process(fed, static_cast<std::size_t>(count), at == kReplayFrames);
+    }
+    m_replay.swap(m_nextReplay);
+    m_replayStart = 0;
+    m_replayEnd = kReplayFrames;
+    m_seamLeft = kSeamFrames;
+    m_mode = Mode::Drain;
+}
+
+void TimePitchNode::drainToBypass(float* const* output, int frames, FrameSource& input) noexcept {
+    if (m_mode == Mode::Stretch) beginDrain(input);
+    dropStartDelay();
     float* scratch[kChannels] = {m_scratch.data(), m_scratch.data() + m_maxBlock};
-    if (m_mode == Mode::Stretch) {
-        // Play what the stretcher holds at the normal speed; the direct input then carries on
-        // from the frame after the last one the stretcher was given.
-        m_stretcher->setTimeRatio(1.0);
-        m_appliedRate = 1.0f;
-        const float* nothing[kChannels] = {m_silence.data(), m_silence.data()};
-        m_stretcher->process(nothing, 0, true);
-        const auto held = static_cast<std::int64_t>(std::max(m_stretcher->available(), 0));
-        m_drainLeft = std::max<std::int64_t>(held - m_toDrop, 0);
-        m_seamLength = static_cast<int>(std::min<std::int64_t>(kSeamFrames, m_drainLeft));
-        m_mode = Mode::Drain;
-    }
-    while (m_toDrop > 0 && m_stretcher->available() > 0) {
-        const auto count = std::min<std::int64_t>({m_stretcher->available(), m_toDrop, m_maxBlock});
-        m_stretcher->retrieve(scratch, static_cast<std::size_t>(count));
-        m_toDrop -= count;
-    }
     int written = 0;
     while (written < frames && m_drainLeft > 0) {
-        float* out[kChannels] = {output[0] + written, output[1] + written};
-        const int available = std::max(m_stretcher->available(), 0);
-        const std::int64_t beforeSeam = m_drainLeft - m_seamLength;
-        if (beforeSeam > 0) {
-            const auto count =
-                static_cast<int>(std::min<std::int64_t>({beforeSeam, frames - written, available}));
-            if (count == 0) break;
-            m_stretcher->retrieve(out, static_cast<std::size_t>(count));
-            written += count;
-            m_drainLeft -= count;
-            continue;
+        // A flush shorter than counted goes straight to the seam.
+        const int available = m_stretcher->available();
+        if (available <= 0) {
+            m_drainLeft = 0;
+            break;
         }
-        // The seam: the stretched tail fades out while the direct input fades in.
-        const auto count = static_cast<int>(std::min<std::int64_t>(m_drainLeft, frames - written));
-        const int got = static_cast<int>(
-            m_stretcher->retrieve(scratch, static_cast<std::size_t>(std::min(count, available))));
-        for (int c = 0; c < kChannels; ++c) std::fill(scratch[c] + got, scratch[c] + count, 0.0f);
-        source.pull(out, count);
-        const auto done = static_cast<int>(m_seamLength - m_drainLeft);
+        const auto count =
+            static_cast<int>(std::min<std::int64_t>({m_drainLeft, frames - written, available}));
+        float* out[kChannels] = {output[0] + written, output[1] + written};
+        retrieveStretched(out, count);
+        written += count;
+        m_drainLeft -= count;
+    }
+    while (written < frames && m_seamLeft > 0) {
+        // The seam: the stretched output fades out while the direct input fades in.
+        const int count = std::min(m_seamLeft, frames - written);
+        float* out[kChannels] = {output[0] + written, output[1] + written};
+        retrieveStretched(scratch, count);
+        input.pull(out, count);
+        const int done = kSeamFrames - m_seamLeft;
         for (int i = 0; i < count; ++i) {
-            const float direct =
-                static_cast<float>(done + i + 1) / static_cast<float>(m_seamLength);
+            const float direct = static_cast<float>(done + i + 1) / static_cast<float>(kSeamFrames);
             for (int c = 0; c < kChannels; ++c) {
                 out[c][i] = scratch[c][i] * (1.0f - direct) + out[c][i] * direct;
             }
         }
         written += count;
-        m_drainLeft -= count;
+        m_seamLeft -= count;
     }
-    if (m_drainLeft > 0 && written == frames) return;
+    if (written == frames) {
+        if (m_drainLeft == 0 && m_seamLeft == 0) m_mode = Mode::Bypass;
+        return;
+    }
     m_mode = Mode::Bypass;
-    m_drainLeft = 0;
-    if (written == frames) return;
     float* rest[kChannels] = {output[0] + written, output[1] + written};
-    source.pull(rest, frames - written);
+    input.pull(rest, frames - written);
 }
 
 }  // namespace korvane

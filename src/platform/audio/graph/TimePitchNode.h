@@ -19,8 +19,9 @@ class FrameSource;
 // Changes playback speed without changing pitch (Rubber Band, real-time mode). At rate 1.0 the
 // input passes through untouched, bit for bit; the rate may change while playing. Returning to
 // 1.0 first plays out what the stretcher still holds (at normal speed) and cross-fades into the
-// input frames that follow, so the content carries on within a few milliseconds of where it
-// was. The capture tap sits on this node's output.
+// same music played directly, so the content carries on within a few milliseconds of where it
+// was. Stretched output gets a small makeup gain (makeupGain). The capture tap sits on this
+// node's output.
 class TimePitchNode {
   public:
     static constexpr float kMinRate = 0.5f;
@@ -45,6 +46,9 @@ class TimePitchNode {
     // thread: any
     AudioFormat outputFormat() const;
 
+    // The gain stretched output gets at `rate` (1 at exactly 1.0, which bypasses). thread: any
+    static float makeupGain(float rate);
+
     // Writes `frames` (at most the block size) output frames, pulling as much input from
     // `source` as the current rate needs. thread: audio
     void process(float* const* output, int frames, FrameSource& source) noexcept;
@@ -53,13 +57,24 @@ class TimePitchNode {
 
   private:
     enum class Mode { Bypass, Stretch, Drain };
+    class Input;
     static constexpr int kMaxPullsPerBlock = 256;
     static constexpr int kSeamFrames = 256;
+    // Input given to the stretcher after its held frames when returning to 1.0, and played
+    // again directly: more than the finer engine's flushed tail fades over.
+    static constexpr int kReplayFrames = 4096;
 
     void beginStretch(float rate) noexcept;
+    void setAppliedRate(float rate) noexcept;
     void feed(const float* const* input, int frames) noexcept;
-    void produce(float* const* output, int frames, FrameSource& source) noexcept;
-    void drainToBypass(float* const* output, int frames, FrameSource& source) noexcept;
+    void dropStartDelay() noexcept;
+    // Retrieves up to `frames` stretched frames with the makeup gain, silence after them.
+    void retrieveStretched(float* const* output, int frames) noexcept;
+    void countPlayed(int frames) noexcept;
+    void applyMakeup(float* const* audio, int frames) const noexcept;
+    void produce(float* const* output, int frames, FrameSource& input) noexcept;
+    void beginDrain(FrameSource& input) noexcept;
+    void drainToBypass(float* const* output, int frames, FrameSource& input) noexcept;
 
     const int m_maxBlock;
     std::atomic<float> m_rate{1.0f};
@@ -68,11 +83,22 @@ class TimePitchNode {
     // Audio side.
     Mode m_mode = Mode::Bypass;
     float m_appliedRate = 1.0f;
+    float m_makeup = 1.0f;  // makeupGain(m_appliedRate) of the frames in the stretcher
     std::int64_t m_toDrop = 0;
-    std::int64_t m_drainLeft = 0;  // stretched frames still to play before the direct input
-    int m_seamLength = 0;          // last frames of the drain, cross-faded with the input
+    std::int64_t m_contentFed = 0;  // input frames given since the stretch began
+    double m_contentPlayed = 0.0;   // input frames the stretched output has played
+    int m_oldRateFrames = 0;        // output made before the last rate change, still to play
+    float m_oldRate = 1.0f;
+    std::int64_t m_drainLeft = 0;  // stretched frames still to play before the seam
+    int m_seamLeft = 0;
     std::vector<float> m_scratch;  // 2 x block size
     std::vector<float> m_silence;  // 2 x block size
+    // Input frames the direct path plays before pulling the source again (2 x kReplayFrames),
+    // and the buffer the next replay is gathered in.
+    std::vector<float> m_replay;
+    std::vector<float> m_nextReplay;
+    int m_replayStart = 0;
+    int m_replayEnd = 0;
 
     CaptureTap m_tap;
 };
