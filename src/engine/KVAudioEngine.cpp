@@ -17,6 +17,7 @@
 #include "platform/AnalyticsLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadRole.h"
 #include "platform/UserSettings.h"
 #include "platform/Uuid.h"
 #include "platform/audio/DecodedFileCache.h"
@@ -98,8 +99,10 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
     m_graph->setBackend(std::move(backend));
     m_reader = std::make_unique<BlockReader>(realTime);
     if (realTime) {
-        m_renderLoop = std::make_unique<RenderTimeLoop>(std::chrono::milliseconds(20),
-                                                        [this] { updateRenderTime(); });
+        m_renderLoop = std::make_unique<RenderTimeLoop>(std::chrono::milliseconds(20), [this] {
+            const ScopedThreadRole render(ThreadRole::Render);
+            updateRenderTime();
+        });
     }
     m_graph->start();  // a failure is ignored: players start once the graph runs
     MetronomeState::setShared(this);
@@ -114,6 +117,7 @@ KVAudioEngine::~KVAudioEngine() {
 }
 
 void KVAudioEngine::install(std::unique_ptr<KVAudioEngine> engine) {
+    KORVANE_ASSERT_MAIN_THREAD();
     installedEngine() = std::move(engine);
 }
 
@@ -154,6 +158,7 @@ void KVAudioEngine::notifyListeners(double beatIndex) {
 // ---- transport ----
 
 void KVAudioEngine::play() {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::shared_ptr<VXTrackItem> pending;
     bool scheduleFirst = false;
     int countIn = 0;
@@ -190,6 +195,7 @@ void KVAudioEngine::play() {
 }
 
 void KVAudioEngine::startPlay() {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     if (!isPlaying()) report("Playback started");
     m_status = kStatusPlaying;
@@ -203,6 +209,7 @@ void KVAudioEngine::startPlay() {
 }
 
 void KVAudioEngine::pause() {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     if (isPlaying()) {
         report("Playback paused");
@@ -220,6 +227,7 @@ void KVAudioEngine::switchRecordingOff() {
 }
 
 void KVAudioEngine::setIsRecording(bool recording) {
+    KORVANE_ASSERT_MAIN_THREAD();
     if (m_recording != nullptr) m_recording->setIsRecording(recording);
 }
 
@@ -238,10 +246,12 @@ std::filesystem::path KVAudioEngine::recordedFilePathForTrack(const VXTrack& tra
 }
 
 void KVAudioEngine::setIsRendering(bool rendering) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_isRendering.store(rendering, std::memory_order_release);
 }
 
 void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     if (status() != kStatusStopped) {
         postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
@@ -280,6 +290,7 @@ void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
 void KVAudioEngine::stopEngine(bool enteringPreviewMode) { stop(false, enteringPreviewMode); }
 
 void KVAudioEngine::stopCurrentSession() {
+    KORVANE_ASSERT_MAIN_THREAD();
     {
         Lock lock(m_mutex);
         m_sessionId.clear();
@@ -288,10 +299,12 @@ void KVAudioEngine::stopCurrentSession() {
 }
 
 void KVAudioEngine::restartEngine() {
+    KORVANE_ASSERT_MAIN_THREAD();
     if (!m_graph->isRunning()) m_graph->start();
 }
 
 void KVAudioEngine::headphoneStatusChanged() {
+    KORVANE_ASSERT_MAIN_THREAD();
     // Our graph reconnects itself; what is left is to run it again and resume where we were.
     restartEngine();
     std::shared_ptr<VXTrackItem> item;
@@ -315,6 +328,7 @@ std::shared_ptr<VXTrack> KVAudioEngine::currentTrack() const {
 }
 
 void KVAudioEngine::setCurrentTrack(std::shared_ptr<VXTrack> track) {
+    KORVANE_ASSERT_MAIN_THREAD();
     if (track == currentTrack()) return;
     {
         Lock lock(m_mutex);
@@ -341,6 +355,7 @@ void KVAudioEngine::setCurrentTrack(std::shared_ptr<VXTrack> track) {
 }
 
 void KVAudioEngine::setCurrentStyle(const VXStyle* style) {
+    KORVANE_ASSERT_MAIN_THREAD();
     if (style == nullptr || style == currentStyle()) return;
     if (m_analytics != nullptr) {
         m_analytics->event("Style Changed", {{"GenreName", style->genre().name()},
@@ -354,6 +369,7 @@ void KVAudioEngine::setCurrentStyle(const VXStyle* style) {
 }
 
 void KVAudioEngine::setCurrentGenre(const VXGenre* genre) {
+    KORVANE_ASSERT_MAIN_THREAD();
     if (genre == nullptr || genre == currentGenre()) return;
     if (m_analytics != nullptr) m_analytics->event("Genre Changed", {{"GenreName", genre->name()}});
     stopCurrentSession();
@@ -363,12 +379,14 @@ void KVAudioEngine::setCurrentGenre(const VXGenre* genre) {
 }
 
 void KVAudioEngine::restartAfterUpdatingGenreOrStyle() {
+    KORVANE_ASSERT_MAIN_THREAD();
     restartTrack();
     setIsMetronomeMute(true);
     if (canPost()) m_notifications.post(kGenreChangedNotification, this);
 }
 
 void KVAudioEngine::restartTrack() {
+    KORVANE_ASSERT_MAIN_THREAD();
     {
         Lock lock(m_mutex);
         m_scheduledBlocks.clear();
@@ -381,11 +399,13 @@ void KVAudioEngine::restartTrack() {
 }
 
 void KVAudioEngine::setLoopStartBarNumber(std::int64_t bar) {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     m_loopStartBarNumber = bar;
 }
 
 void KVAudioEngine::setLoopEndBarNumber(std::int64_t bar) {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     m_loopEndBarNumber = bar;
 }
@@ -403,6 +423,7 @@ std::int64_t KVAudioEngine::loopEndBarNumber() const {
 // ---- settings ----
 
 void KVAudioEngine::setCountIn(int countIn) {
+    KORVANE_ASSERT_MAIN_THREAD();
     {
         Lock lock(m_mutex);
         m_countIn = countIn;
@@ -418,6 +439,7 @@ int KVAudioEngine::countIn() const {
 }
 
 void KVAudioEngine::setSpeedFactor(double speedFactor) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_speedFactor = speedFactor;
     m_graph->timePitch().setRate(static_cast<float>(speedFactor));
 }
@@ -433,10 +455,12 @@ bool KVAudioEngine::isPreviewMode() const {
 // ---- observation ----
 
 void KVAudioEngine::addListener(KVAudioEngineListener* listener) {
+    KORVANE_ASSERT_MAIN_THREAD();
     if (listener != nullptr) m_listeners.push_back(listener);
 }
 
 void KVAudioEngine::removeListener(KVAudioEngineListener* listener) {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::erase(m_listeners, listener);
 }
 
@@ -475,11 +499,16 @@ std::int64_t KVAudioEngine::framesConsumedOnCurrentBlock() const {
 // ---- render-time loop ----
 
 void KVAudioEngine::offlineTimePassed(std::int64_t frames) {
+    KORVANE_ASSERT_MAIN_THREAD();
     const std::int64_t end = m_offlineFrames + std::max<std::int64_t>(frames, 0);
     while (m_offlineNextStep <= end) {
         m_offlineFrames = m_offlineNextStep;
         if (m_offlineClock) m_offlineClock(static_cast<double>(m_offlineFrames) / kContentRate);
-        updateRenderTime();
+        {
+            // The step runs here as it would on the render-time thread.
+            const ScopedThreadRole render(ThreadRole::Render);
+            updateRenderTime();
+        }
         m_offlineNextStep += kRenderStepFrames;
     }
     m_offlineFrames = end;
@@ -487,6 +516,7 @@ void KVAudioEngine::offlineTimePassed(std::int64_t frames) {
 }
 
 void KVAudioEngine::updateRenderTime() {
+    KORVANE_ASSERT_RENDER_THREAD();
     const auto began = std::chrono::steady_clock::now();
     std::optional<Request> request;
     {

@@ -15,6 +15,7 @@
 #include "engine/KVAudioEngineRecording.h"
 #include "engine/KVScheduleStack.h"
 #include "engine/KVScheduledAudioBlock.h"
+#include "engine/LoopMarkerPlan.h"
 #include "model/MetronomeState.h"
 #include "platform/audio/graph/AudioBackendFactory.h"
 #include "platform/audio/graph/AudioGraph.h"
@@ -284,19 +285,15 @@ class KVAudioEngine final : public MetronomeState {
         std::vector<ChannelAudio> audio;
         std::shared_ptr<const AudioBuffer> support;
     };
-    struct ItemPlace {
-        std::int64_t index = 0;
-        std::int64_t startBeat = 0;
-        std::int64_t beats = 0;
-    };
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     std::shared_ptr<VXTrackItem> firstItem() const;
-    std::optional<ItemPlace> placeOf(const VXTrackItem& item) const;
+    LoopMarkerPlan loopPlanLocked(const std::vector<std::shared_ptr<VXTrackItem>>& items) const;
+    static std::optional<KVScheduledAudioBlock> scheduledFrom(
+        const std::optional<LoopMarkerPlan::Block>& planned,
+        const std::vector<std::shared_ptr<VXTrackItem>>& items);
     std::optional<KVScheduledAudioBlock> dataForItemLocked(
         const std::shared_ptr<VXTrackItem>& item) const;
-    std::optional<KVScheduledAudioBlock> calculatedFirstLocked() const;
-    std::optional<KVScheduledAudioBlock> calculatedLastLocked() const;
     std::vector<std::shared_ptr<VXTrackItem>> itemsSnapshot() const;
     bool cymbalWantedLocked() const;
     // The block after `newest` as the loop markers have it; `chose` false when none follows.

@@ -11,6 +11,7 @@
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ThreadRole.h"
 
 namespace korvane {
 
@@ -27,6 +28,7 @@ KVMixerState* KVAudioEngine::currentMixerState() const {
 }
 
 void KVAudioEngine::setUsesBlockLevelMixing(bool uses) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_usesBlockLevelMixing = uses;
     if (canPost()) m_notifications.post(kMixerStateChangedNotification, this);
 }
@@ -62,6 +64,7 @@ void KVAudioEngine::setVolume(double level, int channelIndex, bool updateChannel
 }
 
 void KVAudioEngine::setMute(bool mute, int channelIndex) {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     if (!m_currentTrack) return;
     KVMixerState& track = m_currentTrack->mixerState();
@@ -77,6 +80,7 @@ void KVAudioEngine::setMute(bool mute, int channelIndex) {
 }
 
 void KVAudioEngine::setSolo(bool solo, bool affectAll, int channelIndex) {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     if (!m_currentTrack) return;
     m_currentTrack->mixerState().setSolo(solo, channelIndex);
@@ -109,6 +113,7 @@ bool KVAudioEngine::mixerHasSolo() const {
 }
 
 void KVAudioEngine::setIsMetronomeMute(bool mute) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_isMetronomeMute = mute;
     const int metronome = metronomeIndex();
     if (metronome < 0) return;
@@ -125,6 +130,7 @@ void KVAudioEngine::setIsCymbalMute(bool mute) { m_isCymbalMute = mute; }
 bool KVAudioEngine::isCymbalMute() const { return m_isCymbalMute.load(std::memory_order_acquire); }
 
 void KVAudioEngine::updateTrackStates() {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     if (!m_currentTrack) return;
     const KVMixerState& track = m_currentTrack->mixerState();
@@ -142,6 +148,7 @@ void KVAudioEngine::updateTrackStates() {
 }
 
 void KVAudioEngine::reloadMixerState() {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     if (!m_currentTrack) return;
     if (usesBlockLevelMixing()) {
@@ -159,6 +166,7 @@ void KVAudioEngine::reloadMixerState() {
 }
 
 void KVAudioEngine::updateBlockLevelMixingForCurrentBlock(const KVScheduledAudioBlock* block) {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     if (!m_currentTrack) return;
     std::optional<KVScheduledAudioBlock> first;
@@ -180,6 +188,7 @@ void KVAudioEngine::updateBlockLevelMixingForCurrentBlock(const KVScheduledAudio
 }
 
 void KVAudioEngine::updateToSilentBlock() {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     const int channels = static_cast<int>(numberOfChannels());
     for (int i = 0; i < channels; ++i) setVolume(0.0, i, false);

@@ -15,13 +15,12 @@
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadRole.h"
 #include "platform/Uuid.h"
 
 namespace korvane {
 
 namespace {
-
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t multiplySaturating(std::int64_t a, std::int64_t b) {
     return Saturating::multiply(a, b);
@@ -48,15 +47,25 @@ std::shared_ptr<VXTrackItem> KVAudioEngine::firstItem() const {
     return m_currentTrack ? m_currentTrack->trackItemAtIndex(0) : nullptr;
 }
 
-std::optional<KVAudioEngine::ItemPlace> KVAudioEngine::placeOf(const VXTrackItem& item) const {
-    std::int64_t start = 0;
-    const auto items = itemsSnapshot();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::int64_t beats = items[i]->beatCount();
-        if (items[i].get() == &item) return ItemPlace{static_cast<std::int64_t>(i), start, beats};
-        start += beats;  // at most 2^32 items of 2^32 beats: no overflow
-    }
-    return std::nullopt;
+LoopMarkerPlan KVAudioEngine::loopPlanLocked(
+    const std::vector<std::shared_ptr<VXTrackItem>>& items) const {
+    std::vector<std::int64_t> beats;
+    beats.reserve(items.size());
+    for (const auto& item : items) beats.push_back(static_cast<std::int64_t>(item->beatCount()));
+    return LoopMarkerPlan(std::move(beats), beatsPerBar(), framesPerBeat(), m_loopStartBarNumber,
+                          m_loopEndBarNumber);
+}
+
+std::optional<KVScheduledAudioBlock> KVAudioEngine::scheduledFrom(
+    const std::optional<LoopMarkerPlan::Block>& planned,
+    const std::vector<std::shared_ptr<VXTrackItem>>& items) {
+    if (!planned) return std::nullopt;
+    KVScheduledAudioBlock block;
+    block.trackItem = items[planned->index];
+    block.frameStart = planned->frameStart;
+    block.startBeat = planned->startBeat;
+    block.trimedEndBeats = planned->trimmedEndBeats;
+    return block;
 }
 
 std::optional<KVScheduledAudioBlock> KVAudioEngine::getScheduleDataForTrackItem(
@@ -68,134 +77,72 @@ std::optional<KVScheduledAudioBlock> KVAudioEngine::getScheduleDataForTrackItem(
 std::optional<KVScheduledAudioBlock> KVAudioEngine::dataForItemLocked(
     const std::shared_ptr<VXTrackItem>& item) const {
     if (!item) return std::nullopt;
-    KVScheduledAudioBlock block;
-    block.trackItem = item;
-    const auto place = placeOf(*item);
-    if (!place) return block;
-    const std::int64_t bar = beatsPerBar();
-    const std::int64_t fpb = framesPerBeat();
-    const std::int64_t loopStart = multiplySaturating(bar, m_loopStartBarNumber);
-    const std::int64_t loopEnd = multiplySaturating(bar, m_loopEndBarNumber);
-    const std::int64_t start = place->startBeat;
-    const std::int64_t end = start + place->beats;
-    const std::int64_t offset = loopStart - start;
-    if (offset >= 1 && offset < 2 * bar && offset < place->beats) {
-        block.frameStart = multiplySaturating(loopStart, fpb);
-        block.startBeat = offset;
-    } else {
-        block.frameStart = multiplySaturating(start, fpb);
+    const auto items = itemsSnapshot();
+    const auto at = std::find(items.begin(), items.end(), item);
+    if (at == items.end()) {
+        // No longer in the track: it plays from its own start.
+        KVScheduledAudioBlock block;
+        block.trackItem = item;
+        return block;
     }
-    if (loopEnd > 0 && start < loopEnd && loopEnd < end) block.trimedEndBeats = end - loopEnd;
-    return block;
+    return scheduledFrom(loopPlanLocked(items).block(static_cast<std::size_t>(at - items.begin())),
+                         items);
 }
 
 std::optional<KVScheduledAudioBlock> KVAudioEngine::firstTrackItemData() const {
     Lock lock(m_mutex);
-    if (m_loopStartBarNumber < 1) return dataForItemLocked(firstItem());
-    return calculatedFirstLocked();
-}
-
-std::optional<KVScheduledAudioBlock> KVAudioEngine::calculatedFirstLocked() const {
-    const std::int64_t bar = beatsPerBar();
-    const std::int64_t loopStart = multiplySaturating(bar, m_loopStartBarNumber);
-    std::int64_t start = 0;
-    for (const auto& item : itemsSnapshot()) {
-        const std::int64_t end = start + static_cast<std::int64_t>(item->beatCount());
-        if (end > loopStart) {
-            KVScheduledAudioBlock block;
-            block.trackItem = item;
-            block.frameStart = multiplySaturating(framesPerBeat(), loopStart);
-            block.startBeat = loopStart - start;
-            if (m_loopEndBarNumber == m_loopStartBarNumber + 1 && end - loopStart >= bar) {
-                block.trimedEndBeats = (end - loopStart) - bar;
-            }
-            return block;
-        }
-        start = end;
-    }
-    return std::nullopt;
+    const auto items = itemsSnapshot();
+    return scheduledFrom(loopPlanLocked(items).first(), items);
 }
 
 std::optional<KVScheduledAudioBlock> KVAudioEngine::lastTrackItemData() const {
     Lock lock(m_mutex);
-    if (m_loopEndBarNumber < 0) {
-        return dataForItemLocked(
-            m_currentTrack && m_currentTrack->trackItemCount() > 0
-                ? m_currentTrack->trackItemAtIndex(m_currentTrack->trackItemCount() - 1)
-                : nullptr);
-    }
-    return calculatedLastLocked();
-}
-
-std::optional<KVScheduledAudioBlock> KVAudioEngine::calculatedLastLocked() const {
     const auto items = itemsSnapshot();
-    std::int64_t total = 0;
-    for (const auto& item : items) total += item->beatCount();
-    const std::int64_t endBeat =
-        std::min(multiplySaturating(beatsPerBar(), m_loopEndBarNumber), total);
-    std::int64_t start = 0;
-    for (const auto& item : items) {
-        const std::int64_t end = start + static_cast<std::int64_t>(item->beatCount());
-        if (end >= endBeat) {
-            KVScheduledAudioBlock block;
-            block.trackItem = item;
-            block.trimedEndBeats = end - endBeat;
-            block.frameStart = multiplySaturating(start, framesPerBeat());
-            return block;
-        }
-        start = end;
-    }
-    return std::nullopt;
+    return scheduledFrom(loopPlanLocked(items).last(), items);
 }
 
 std::optional<KVScheduledAudioBlock> KVAudioEngine::nextDataLocked(
     const KVScheduledAudioBlock* newest, bool& chose) {
+    using Move = LoopMarkerPlan::Move;
     chose = false;
-    std::shared_ptr<VXTrackItem> next;
+    const auto items = itemsSnapshot();
+    const LoopMarkerPlan plan = loopPlanLocked(items);
+    std::optional<std::size_t> newestIndex;
     if (newest && newest->trackItem && m_currentTrack) {
-        next = m_currentTrack->nextTrackItem(*newest->trackItem);
+        newestIndex = m_currentTrack->indexOfTrackItem(*newest->trackItem);
     }
-    const auto firstData = [&] {
-        return m_loopStartBarNumber < 1 ? dataForItemLocked(firstItem()) : calculatedFirstLocked();
-    };
-    if (newest && next) {
-        const auto last = m_loopEndBarNumber < 0
-                              ? dataForItemLocked(m_currentTrack->trackItemAtIndex(
-                                    m_currentTrack->trackItemCount() - 1))
-                              : calculatedLastLocked();
-        const auto first = firstData();
-        const auto indexOf = [&](const std::optional<KVScheduledAudioBlock>& data) {
-            // An absent item ranks after every real one.
-            if (!data || !data->trackItem) return kInt64Max;
-            const auto index = m_currentTrack->indexOfTrackItem(*data->trackItem);
-            return index ? static_cast<std::int64_t>(*index) : kInt64Max;
-        };
-        const auto nextIndex = m_currentTrack->indexOfTrackItem(*next);
-        const std::int64_t c = nextIndex ? static_cast<std::int64_t>(*nextIndex) : kInt64Max;
-        const std::int64_t f = indexOf(last);
-        const std::int64_t l = indexOf(first);
-        const bool wraps = c > f && m_loopEndBarNumber >= 1;
-        if (wraps && m_loopWrapHandler && !m_loopWrapHandler()) {
+    const Move move = plan.after(newestIndex);
+    // The loop's first block, planned again: the wrap handler may have moved the markers.
+    const auto first = [&] { return scheduledFrom(loopPlanLocked(items).first(), items); };
+    if (!newestIndex || *newestIndex + 1 >= items.size()) {
+        if (move == Move::End || isPreviewMode() || (m_loopWrapHandler && !m_loopWrapHandler())) {
             m_shouldStop = true;
             return std::nullopt;
         }
+        m_shouldStop = false;
         chose = true;
-        if (!isPreviewMode()) m_shouldStop = false;
-        // The wrap handler may have moved the markers.
-        if (wraps && m_loopWrapHandler) return firstData();
-        if (c < l || wraps) return first;
-        if (c < f) return dataForItemLocked(next);
-        if (c == f) return last;
-        chose = false;
-        return std::nullopt;
+        return first();
     }
-    if (m_loopEndBarNumber < 1 || isPreviewMode() || (m_loopWrapHandler && !m_loopWrapHandler())) {
+    if (move == Move::Wrap && m_loopWrapHandler && !m_loopWrapHandler()) {
         m_shouldStop = true;
         return std::nullopt;
     }
-    m_shouldStop = false;
     chose = true;
-    return firstData();
+    if (!isPreviewMode()) m_shouldStop = false;
+    switch (move) {
+        case Move::Wrap:
+        case Move::First:
+            return first();
+        case Move::Next:
+            return scheduledFrom(plan.block(*newestIndex + 1), items);
+        case Move::Last:
+            return scheduledFrom(plan.last(), items);
+        case Move::End:
+        case Move::Nothing:
+            break;
+    }
+    chose = false;
+    return std::nullopt;
 }
 
 std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planPlayableLocked(
@@ -213,6 +160,7 @@ std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planPlayableLocked(
 }
 
 void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& sessionId) {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::optional<BlockPlan> plan;
     {
         Lock lock(m_mutex);
@@ -241,19 +189,21 @@ void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& ses
 }
 
 void KVAudioEngine::setLoopWrapHandler(std::function<bool()> handler) {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     m_loopWrapHandler = std::move(handler);
 }
 
 void KVAudioEngine::scheduleFirstTrackItem(bool interrupt, const std::string& /*sessionId*/) {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::optional<BlockPlan> plan;
     std::string session;
     {
         Lock lock(m_mutex);
         session = m_sessionId;
-        auto first =
-            m_loopStartBarNumber < 1 ? dataForItemLocked(firstItem()) : calculatedFirstLocked();
-        plan = planPlayableLocked(std::move(first), interrupt, session);
+        const auto items = itemsSnapshot();
+        plan = planPlayableLocked(scheduledFrom(loopPlanLocked(items).first(), items), interrupt,
+                                  session);
         if (!plan) {
             if (!isPreviewMode()) m_shouldStop = true;
             endIfNothingFollowsLocked();
@@ -289,6 +239,7 @@ bool KVAudioEngine::cymbalWantedLocked() const {
 
 bool KVAudioEngine::scheduleAudioBlock(std::optional<KVScheduledAudioBlock> data, bool interrupt,
                                        const std::string& sessionId, bool isPreview) {
+    KORVANE_ASSERT_MAIN_THREAD();
     if (!data || !data->trackItem) return false;
     std::optional<BlockPlan> plan;
     {
@@ -462,6 +413,7 @@ PlayerNode::Completion KVAudioEngine::blockEndedFor(const std::string& sessionId
 }
 
 void KVAudioEngine::handleBlockEnded(const std::string& sessionId, std::uint64_t serial) {
+    KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     if (status() == kStatusStopped) return;
     if (sessionId != m_sessionId && !isPreviewMode()) return;
@@ -490,6 +442,7 @@ void KVAudioEngine::handleBlockEnded(const std::string& sessionId, std::uint64_t
 
 void KVAudioEngine::scheduleCountIn(
     int bars, std::optional<std::vector<std::shared_ptr<const AudioBuffer>>> buffers) {
+    KORVANE_ASSERT_MAIN_THREAD();
     bars = std::max(bars, 1);
     const std::int64_t channels = std::max<std::int64_t>(numberOfChannels(), 0);
     const bool interrupting = !buffers.has_value();
@@ -555,6 +508,7 @@ void KVAudioEngine::scheduleCountIn(
 void KVAudioEngine::scheduleSingleCountIn() { scheduleCountIn(1, std::nullopt); }
 
 void KVAudioEngine::setCurrentTrackItem(std::shared_ptr<VXTrackItem> trackItem, bool play) {
+    KORVANE_ASSERT_MAIN_THREAD();
     stop(true, false);
     if (!trackItem) return;
     enum class From { First, AfterPrevious };

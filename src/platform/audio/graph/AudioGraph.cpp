@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/RunLoop.h"
+#include "platform/ThreadRole.h"
 #include "platform/audio/graph/DenormalFlush.h"
 
 namespace korvane {
@@ -145,6 +146,9 @@ void AudioGraph::applyCommands() noexcept {
 }
 
 void AudioGraph::render(float* const* outputs, int frames) noexcept {
+    // Whatever calls this is the audio thread for the call: the back end's callback, or the
+    // offline back end's caller rendering ahead.
+    const ScopedThreadRole audio(ThreadRole::Audio);
     if (frames <= 0) return;
     // Decaying reverb tails and ramps must not fall into slow denormal arithmetic.
     const DenormalFlush flush;

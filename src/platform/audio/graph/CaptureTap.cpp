@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ThreadRole.h"
+
 namespace korvane {
 
 CaptureTap::CaptureTap() : m_pool(static_cast<std::size_t>(kChunkCount * kChannels * kFrames)) {
@@ -34,6 +36,7 @@ float* CaptureTap::chunkChannel(int index, int channel) noexcept {
 
 bool CaptureTap::capture(const float* const* channels, int frames,
                          std::int64_t outputTime) noexcept {
+    KORVANE_ASSERT_AUDIO_THREAD();
     const std::uint32_t generation = m_generation.load(std::memory_order_acquire);
     if (generation != m_current.generation) m_filled = 0;  // a new tap starts a fresh buffer
     m_current.generation = generation;
@@ -66,6 +69,7 @@ bool CaptureTap::capture(const float* const* channels, int frames,
 }
 
 void CaptureTap::deliver() {
+    KORVANE_ASSERT_NOT_AUDIO_THREAD();
     std::lock_guard lock(m_deliveryMutex);
     Chunk chunk;
     while (m_full.pop(chunk)) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/RunLoop.h"
+#include "platform/ThreadRole.h"
 #include "platform/audio/graph/AudioRenderer.h"
 #include "platform/audio/graph/RateConverter.h"
 
@@ -147,6 +148,7 @@ void JackBackend::setStateChangedHandler(std::function<void()> handler) {
 }
 
 void JackBackend::renderDevice(unsigned frames) noexcept {
+    const ScopedThreadRole audio(ThreadRole::Audio);
     float* channels[2] = {
         static_cast<float*>(jack_port_get_buffer(asPort(m_ports[0]), frames)),
         static_cast<float*>(jack_port_get_buffer(asPort(m_ports[1]), frames)),

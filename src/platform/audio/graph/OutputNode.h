@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/ThreadRole.h"
 #include "platform/audio/graph/AudioFormat.h"
 #include "platform/audio/graph/AudioTime.h"
 
@@ -23,6 +24,7 @@ class OutputNode {
 
     // thread: audio
     void setLastRenderTime(std::int64_t sampleTime) noexcept {
+        KORVANE_ASSERT_AUDIO_THREAD();
         m_lastRenderTime.store(sampleTime, std::memory_order_relaxed);
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/ThreadRole.h"
 #include "platform/audio/graph/AudioRenderer.h"
 #include "platform/audio/graph/RateConverter.h"
 #include "platform/audio/graph/ThreadPriorities.h"
@@ -119,6 +120,7 @@ void PortAudioBackend::stop() {
 }
 
 void PortAudioBackend::renderDevice(float* const* channels, unsigned long frames) noexcept {
+    const ScopedThreadRole audio(ThreadRole::Audio);
     if (m_channelCount == 2) {
         renderTo(channels, static_cast<int>(frames));
         return;

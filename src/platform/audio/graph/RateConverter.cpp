@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/ThreadRole.h"
+
 namespace korvane {
 
 RateConverter::RateConverter(AudioRenderer& source, double outputRate)
@@ -38,6 +40,7 @@ long RateConverter::supply(void* self, float** data) {
 }
 
 void RateConverter::render(float* const* outputs, int frames) noexcept {
+    const ScopedThreadRole audio(ThreadRole::Audio);
     int done = 0;
     while (m_state && done < frames) {
         const int wanted = std::min(frames - done, kOutputFrames);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ThreadRole.h"
 #include "platform/audio/graph/FrameSource.h"
 
 namespace korvane {
@@ -89,11 +90,13 @@ class TimePitchNode::Input final : public FrameSource {
 };
 
 void TimePitchNode::resetState() noexcept {
+    KORVANE_ASSERT_AUDIO_THREAD();
     m_mode = Mode::Bypass;
     m_replayStart = m_replayEnd = 0;
 }
 
 void TimePitchNode::process(float* const* output, int frames, FrameSource& source) noexcept {
+    KORVANE_ASSERT_AUDIO_THREAD();
     if (frames <= 0) return;
     Input input(*this, source);
     const float rate = m_rate.load(std::memory_order_relaxed);
