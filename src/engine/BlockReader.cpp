@@ -1,5 +1,7 @@
 #include "engine/BlockReader.h"
 
+#include "platform/ThreadRole.h"
+
 namespace korvane {
 
 BlockReader::BlockReader(bool threaded) {
@@ -34,6 +36,7 @@ void BlockReader::warm(Task task) {
 }
 
 void BlockReader::stop() {
+    KORVANE_ASSERT_MAIN_THREAD();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;

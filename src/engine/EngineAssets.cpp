@@ -13,6 +13,7 @@
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
 #include "model/VXTrackItem.h"
+#include "platform/ThreadRole.h"
 #include "platform/audio/AudioFileReader.h"
 #include "platform/audio/DecodedFileCache.h"
 
@@ -39,11 +40,13 @@ EngineAssets::Selection EngineAssets::selection() const {
 }
 
 void EngineAssets::setCurrentGenre(const VXGenre* genre) {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::lock_guard lock(m_mutex);
     m_selection.genre = genre;
 }
 
 void EngineAssets::setCurrentStyle(const VXStyle* style) {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::lock_guard lock(m_mutex);
     m_selection.style = style;
 }
@@ -52,6 +55,7 @@ const VXGenre* EngineAssets::currentGenre() const { return selection().genre; }
 const VXStyle* EngineAssets::currentStyle() const { return selection().style; }
 
 void EngineAssets::calculateFramesPerBeat() {
+    KORVANE_ASSERT_MAIN_THREAD();
     const Selection current = selection();
     std::uint32_t framesPerBeat = 0;
     if (current.style != nullptr) {

@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/TextUtils.h"
+#include "platform/ThreadRole.h"
 #include "platform/audio/AudioBuffer.h"
 
 namespace korvane {
@@ -61,15 +62,18 @@ fs::path EngineRecorder::recordedFilePath(bool working) const {
 }
 
 void EngineRecorder::setFilePaths(fs::path working, fs::path finished) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_workingOverride = std::move(working);
     m_finishedOverride = std::move(finished);
 }
 
 void EngineRecorder::setFinishedHandler(std::function<void(bool)> handler) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_finishedHandler = std::move(handler);
 }
 
 void EngineRecorder::setIsRecording(bool recording) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_isRecording.store(recording, std::memory_order_release);
     if (recording) {
         startRecording();
@@ -88,6 +92,7 @@ void EngineRecorder::setIsRecording(bool recording) {
 }
 
 void EngineRecorder::startRecording() {
+    KORVANE_ASSERT_MAIN_THREAD();
     closeCapture();
     const fs::path working = recordedFilePath(true);
     std::error_code ignored;
@@ -242,6 +247,7 @@ void EngineRecorder::processRecording(const fs::path& workingPath) {
 }
 
 void EngineRecorder::clipFileWithOriginalFileLocation(const fs::path& workingPath) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_lastError.clear();
     {
         std::lock_guard lock(m_writerMutex);

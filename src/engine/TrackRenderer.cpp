@@ -7,6 +7,7 @@
 #include "model/VXTrack.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadRole.h"
 
 namespace korvane {
 
@@ -28,6 +29,7 @@ TrackRenderer::~TrackRenderer() {
 }
 
 void TrackRenderer::setProgressHandler(std::function<void(float)> handler) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_progressHandler = std::move(handler);
 }
 
@@ -37,6 +39,7 @@ fs::path TrackRenderer::recordedFilePathForTrack(const VXTrack& track) const {
 
 bool TrackRenderer::renderTrack(VXTrack& track, const VXStyle* style, bool withBlockLevelMixing,
                                 double speedFactor) {
+    KORVANE_ASSERT_MAIN_THREAD();
     if (isRendering() || style == nullptr) return false;
     if (m_worker.joinable()) m_worker.join();  // the last one has ended; its thread is done
     m_engine.stop(false, false);

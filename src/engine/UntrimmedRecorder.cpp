@@ -1,6 +1,7 @@
 #include "engine/UntrimmedRecorder.h"
 
 #include "engine/KVAudioEngine.h"
+#include "platform/ThreadRole.h"
 #include "platform/audio/AudioBuffer.h"
 
 namespace korvane {
@@ -16,6 +17,7 @@ UntrimmedRecorder::~UntrimmedRecorder() {
 }
 
 void UntrimmedRecorder::setIsRecording(bool recording) {
+    KORVANE_ASSERT_MAIN_THREAD();
     if (recording) {
         {
             std::lock_guard lock(m_writerMutex);
@@ -57,6 +59,7 @@ std::filesystem::path UntrimmedRecorder::recordedFilePathForTrack(const VXTrack&
 }
 
 void UntrimmedRecorder::setFinishedHandler(std::function<void(bool written)> handler) {
+    KORVANE_ASSERT_MAIN_THREAD();
     m_finishedHandler = std::move(handler);
 }
 

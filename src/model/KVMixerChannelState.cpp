@@ -1,5 +1,7 @@
 #include "KVMixerChannelState.h"
 
+#include "platform/ThreadRole.h"
+
 namespace korvane {
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
@@ -25,6 +27,7 @@ Value KVMixerChannelState::asDictionary() const {
 }
 
 void KVMixerChannelState::reset() {
+    KORVANE_ASSERT_MAIN_THREAD();
     setLevel(kDefaultLevel);
     setSolo(false);
     setMute(false);

@@ -4,6 +4,7 @@
 
 #include "model/KVMixerStateDelegate.h"
 #include "model/MetronomeState.h"
+#include "platform/ThreadRole.h"
 
 namespace korvane {
 
@@ -42,6 +43,7 @@ Value KVMixerState::asArray() {
 }
 
 void KVMixerState::setLevel(double level, int channel) {
+    KORVANE_ASSERT_MAIN_THREAD();
     KVMixerChannelState* state = channelAt(channel);
     if (state == nullptr) return;
     state->setLevel(level);
@@ -49,6 +51,7 @@ void KVMixerState::setLevel(double level, int channel) {
 }
 
 void KVMixerState::setMute(bool mute, int channel) {
+    KORVANE_ASSERT_MAIN_THREAD();
     KVMixerChannelState* state = channelAt(channel);
     if (state == nullptr) return;
     state->setMute(mute);
@@ -80,6 +83,7 @@ bool KVMixerState::soloForChannel(int channel) const {
 }
 
 void KVMixerState::reset() {
+    KORVANE_ASSERT_MAIN_THREAD();
     const int metronomeIndex = MetronomeState::sharedMetronomeIndex();
     for (int i = 0; i < kChannelCount; ++i) {
         KVMixerChannelState& channel = m_mixerChannelStates[i];

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "RunLoop.h"
+#include "platform/ThreadRole.h"
 
 namespace korvane {
 
@@ -13,22 +14,26 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 }
 
 void NotificationCenter::setMainRunLoop(RunLoop* loop) {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::lock_guard lock(m_mutex);
     m_mainLoop = loop;
 }
 
 void NotificationCenter::addObserver(const void* owner, std::string name, Handler handler,
                                      const void* object) {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::lock_guard lock(m_mutex);
     m_observations.push_back({m_nextId++, owner, std::move(name), object, std::move(handler)});
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::lock_guard lock(m_mutex);
     std::erase_if(m_observations, [&](const Observation& o) { return o.owner == owner; });
 }
 
 void NotificationCenter::removeObserver(const void* owner, std::string_view name) {
+    KORVANE_ASSERT_MAIN_THREAD();
     std::lock_guard lock(m_mutex);
     std::erase_if(m_observations,
                   [&](const Observation& o) { return o.owner == owner && o.name == name; });
