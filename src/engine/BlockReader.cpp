@@ -12,6 +12,8 @@ BlockReader::~BlockReader() { stop(); }
 
 void BlockReader::read(Task task) {
     if (!m_thread.joinable()) {
+        // Done in the step that asked, but as the reader would do it.
+        const ScopedOrdinaryThread reader;
         task();
         return;
     }

@@ -29,6 +29,20 @@ class ScopedThreadRole {
     unsigned m_saved;
 };
 
+// Takes every role off the calling thread while it lives: work that belongs to an ordinary
+// thread done inline by a real-time one (an offline engine reads its blocks in the step).
+// thread: any
+class ScopedOrdinaryThread {
+  public:
+    ScopedOrdinaryThread() noexcept : m_saved(detail::t_threadRoles) { detail::t_threadRoles = 0; }
+    ~ScopedOrdinaryThread() { detail::t_threadRoles = m_saved; }
+    ScopedOrdinaryThread(const ScopedOrdinaryThread&) = delete;
+    ScopedOrdinaryThread& operator=(const ScopedOrdinaryThread&) = delete;
+
+  private:
+    unsigned m_saved;
+};
+
 // thread: any
 inline bool threadHasRole(ThreadRole role) noexcept {
     return (detail::t_threadRoles & static_cast<unsigned>(role)) != 0;

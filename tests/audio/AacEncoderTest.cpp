@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "AudioTestSupport.h"
 #include "platform/audio/AacEncoder.h"
@@ -24,6 +25,10 @@ struct EncodeCase {
     std::int64_t frames;
     double sampleRate;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+    *os << c.channels << " ch, " << c.frames << " frames at " << c.sampleRate;
+}
 
 class AacEncoderTest : public ::testing::TestWithParam<EncodeCase> {
   protected:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <ostream>
 
 #include "AudioTestSupport.h"
 #include "platform/audio/AacEncoder.h"
@@ -124,6 +125,10 @@ struct FormatCase {
     int sampleRate;
     bool lossless;  // else AAC: compared by alignment and overall error
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name << " " << c.frames << "x" << c.channels;
+}
 
 class AudioFileReaderFormats : public ::testing::TestWithParam<FormatCase> {
   protected:

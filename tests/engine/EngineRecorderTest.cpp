@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,8 @@ struct EndCase {
     const char* name;
     void (*end)(KVAudioEngine& engine);
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EngineRecorderEnds : public EngineRecorderTest,
                            public ::testing::WithParamInterface<EndCase> {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "engine/SilenceTrimmer.h"
@@ -36,6 +37,8 @@ struct ScanCase {
     Shape shape;
     std::optional<SilenceTrimmer::Range> expected;
 };
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
 // Values that are exact in 16-bit files (multiples of 2^-15), so the file cases agree.
 constexpr float kLoud = 0.25f;

@@ -148,6 +148,8 @@ struct MixingCase {
     double speed;
 };
 
+void PrintTo(const MixingCase& c, std::ostream* os) { *os << c.name; }
+
 class RenderSessionMixing : public ::testing::TestWithParam<MixingCase> {};
 
 // The second block's own levels (drums up, percussion off) are what a rendering with block-level

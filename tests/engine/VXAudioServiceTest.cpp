@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <optional>
+#include <ostream>
 
 #include "engine/VXAudioService.h"
 #include "platform/VirtualTimeRunLoop.h"
@@ -130,6 +131,8 @@ struct FadeCase {
     bool persist;
     double volume;
 };
+
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
 
 class AudioFadeTest : public AudioServiceTest, public ::testing::WithParamInterface<FadeCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "GraphTestRig.h"
@@ -76,6 +77,8 @@ struct InterruptCase {
     std::int64_t offset;  // of the scheduled time from the moment of the call
 };
 
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
 class PlayerInterruptTest : public testing::TestWithParam<std::tuple<int, InterruptCase>> {};
 
 TEST_P(PlayerInterruptTest, ScheduledBufferStartsAtItsTimeAndDiscardsTheQueue) {
@@ -146,6 +149,10 @@ struct PauseCase {
     std::int64_t pausedFor;
 };
 
+void PrintTo(const PauseCase& c, std::ostream* os) {
+    *os << "pause at " << c.pauseAt << " for " << c.pausedFor;
+}
+
 class PlayerPauseTest : public testing::TestWithParam<std::tuple<int, PauseCase>> {};
 
 TEST_P(PlayerPauseTest, PauseAndResumeLoseAndRepeatNothing) {
@@ -194,6 +201,10 @@ struct VolumeCase {
     float second;
     float output;
 };
+
+void PrintTo(const VolumeCase& c, std::ostream* os) {
+    *os << "inputs " << c.first << " and " << c.second << ", output " << c.output;
+}
 
 class MixerVolumeTest : public testing::TestWithParam<VolumeCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 
 #include "AllocationGuard.h"
 #include "GraphTestRig.h"
@@ -35,6 +36,10 @@ struct SafetyCase {
     int block;
     double deviceRate;  // 44 100: the graph renders straight to the device
 };
+
+void PrintTo(const SafetyCase& c, std::ostream* os) {
+    *os << "block " << c.block << " at " << c.deviceRate;
+}
 
 class RealTimeSafetyTest : public testing::TestWithParam<SafetyCase> {
   protected:

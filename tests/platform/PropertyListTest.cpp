@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "platform/PropertyList.h"
@@ -96,6 +97,8 @@ struct ScalarCase {
     Value expected;
     bool xmlToo;  // XML has no uid type
 };
+
+void PrintTo(const ScalarCase& c, std::ostream* os) { *os << c.name; }
 
 class PropertyListScalars : public testing::TestWithParam<ScalarCase> {};
 

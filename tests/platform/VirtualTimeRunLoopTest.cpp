@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +78,10 @@ struct RepeatCase {
     int steps;
     int expectedFirings;
 };
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+    *os << "every " << c.interval << " s, stepping " << c.step << " s x " << c.steps;
+}
 
 class VirtualTimeRepeats : public testing::TestWithParam<RepeatCase> {};
 

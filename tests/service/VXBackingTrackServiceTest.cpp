@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -106,6 +107,8 @@ struct HandWrittenCase {
     double speed;
 };
 
+void PrintTo(const HandWrittenCase& c, std::ostream* os) { *os << c.name; }
+
 class HandWrittenDocumentTest : public ServiceTest,
                                 public ::testing::WithParamInterface<HandWrittenCase> {};
 
@@ -183,6 +186,8 @@ struct UnreadableCase {
     const char* name;
     std::optional<std::string> bytes;  // nothing: no file at all
 };
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableDocumentTest : public ServiceTest,
                                public ::testing::WithParamInterface<UnreadableCase> {};
@@ -343,6 +348,10 @@ struct LoopCase {
     std::int64_t end;
     std::int64_t expectedEnd;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << "style " << c.style << ", loop " << c.start << " to " << c.end;
+}
 
 class SetStartBarTest : public ServiceTest, public ::testing::WithParamInterface<LoopCase> {};
 

@@ -90,7 +90,6 @@ class TimePitchNode::Input final : public FrameSource {
 };
 
 void TimePitchNode::resetState() noexcept {
-    KORVANE_ASSERT_AUDIO_THREAD();
     m_mode = Mode::Bypass;
     m_replayStart = m_replayEnd = 0;
 }

@@ -52,7 +52,8 @@ class TimePitchNode {
     // Writes `frames` (at most the block size) output frames, pulling as much input from
     // `source` as the current rate needs. thread: audio
     void process(float* const* output, int frames, FrameSource& source) noexcept;
-    // Forgets what the stretcher holds (the next stretched block starts afresh). thread: audio
+    // Forgets what the stretcher holds (the next stretched block starts afresh). thread: audio,
+    // or any while nothing renders (the graph's stop holds the render lock)
     void resetState() noexcept;
 
   private:
