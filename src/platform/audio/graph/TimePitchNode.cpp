@@ -206,73 +206,107 @@ void TimePitchNode::produce(float* const* output, int frames, FrameSource& input
     }
 }
 
-void TimePitchNode::beginDrain(FrameSource& input) noexcept {
+void TimePitchNode::beginDrain() noexcept {
     // The stretcher owes the input it was given and has not played yet; it plays that out at
-    // the normal speed. Its final flush fades out, so it also gets the input that follows,
-    // kept here: the direct path plays those frames again from where the stretched output has
-    // reached, and the seam joins the same music.
+    // the normal speed, fed with the input that follows as it asks for it (no end flag: the
+    // flush would fade out). That input is kept, and the direct path plays it again from the
+    // seam on, so the seam joins the same music and the work spreads over the callbacks.
     m_drainLeft = std::max<std::int64_t>(
         m_contentFed - static_cast<std::int64_t>(std::llround(m_contentPlayed)), 0);
     m_stretcher->setTimeRatio(1.0);
     m_appliedRate = 1.0f;  // the held frames keep the old rate's makeup gain
     m_oldRateFrames = 0;
-    // Pulls serve what an earlier replay still holds first, so it is all taken by the end.
-    for (int at = 0; at < kReplayFrames;) {
-        const int count = std::min(m_maxBlock, kReplayFrames - at);
-        float* into[kChannels] = {m_nextReplay.data() + at,
-                                  m_nextReplay.data() + kReplayFrames + at};
-        input.pull(into, count);
-        at += count;
-        const float* fed[kChannels] = {into[0], into[1]};
-        m_stretcher->process(fed, static_cast<std::size_t>(count), at == kReplayFrames);
-    }
-    m_replay.swap(m_nextReplay);
-    m_replayStart = 0;
-    m_replayEnd = kReplayFrames;
+    m_kept = 0;
+    m_seamRead = 0;
     m_seamLeft = kSeamFrames;
     m_mode = Mode::Drain;
 }
 
+int TimePitchNode::keepInput(int frames, FrameSource& input) noexcept {
+    const int count = std::min(frames, kReplayFrames - m_kept);
+    float* into[kChannels] = {m_nextReplay.data() + m_kept,
+                              m_nextReplay.data() + kReplayFrames + m_kept};
+    input.pull(into, count);
+    m_kept += count;
+    return count;
+}
+
+int TimePitchNode::drainStretched(float* const* output, int frames, FrameSource& input) noexcept {
+    int done = 0;
+    int pulls = 0;
+    while (done < frames) {
+        dropStartDelay();
+        const int available = m_stretcher->available();
+        if (available > 0 && m_toDrop == 0) {
+            const int count = std::min(available, frames - done);
+            float* out[kChannels] = {output[0] + done, output[1] + done};
+            retrieveStretched(out, count);
+            done += count;
+            continue;
+        }
+        if (++pulls > kMaxPullsPerBlock) break;
+        const auto required = static_cast<int>(m_stretcher->getSamplesRequired());
+        const int first = m_kept;
+        const int count = keepInput(std::clamp(required, 1, m_maxBlock), input);
+        if (count == 0) break;
+        const float* fed[kChannels] = {m_nextReplay.data() + first,
+                                       m_nextReplay.data() + kReplayFrames + first};
+        feed(fed, count);
+    }
+    return done;
+}
+
+void TimePitchNode::finishDrain() noexcept {
+    // What an earlier replay still held follows the kept input.
+    const int leftover = std::min(m_replayEnd - m_replayStart, kReplayFrames - m_kept);
+    for (int c = 0; c < kChannels; ++c) {
+        const float* from = m_replay.data() + c * kReplayFrames + m_replayStart;
+        std::copy(from, from + leftover, m_nextReplay.data() + c * kReplayFrames + m_kept);
+    }
+    m_replay.swap(m_nextReplay);
+    m_replayStart = m_seamRead;
+    m_replayEnd = m_kept + leftover;
+    m_mode = Mode::Bypass;
+}
+
 void TimePitchNode::drainToBypass(float* const* output, int frames, FrameSource& input) noexcept {
-    if (m_mode == Mode::Stretch) beginDrain(input);
-    dropStartDelay();
+    if (m_mode == Mode::Stretch) beginDrain();
     float* scratch[kChannels] = {m_scratch.data(), m_scratch.data() + m_maxBlock};
     int written = 0;
     while (written < frames && m_drainLeft > 0) {
-        // A flush shorter than counted goes straight to the seam.
-        const int available = m_stretcher->available();
-        if (available <= 0) {
-            m_drainLeft = 0;
-            break;
-        }
-        const auto count =
-            static_cast<int>(std::min<std::int64_t>({m_drainLeft, frames - written, available}));
+        const auto count = static_cast<int>(std::min<std::int64_t>(m_drainLeft, frames - written));
         float* out[kChannels] = {output[0] + written, output[1] + written};
-        retrieveStretched(out, count);
-        written += count;
-        m_drainLeft -= count;
+        const int got = drainStretched(out, count, input);
+        written += got;
+        m_drainLeft -= got;
+        // Nothing more to be had (the keep buffer is full): on to the seam.
+        if (got < count) m_drainLeft = 0;
     }
     while (written < frames && m_seamLeft > 0) {
-        // The seam: the stretched output fades out while the direct input fades in.
+        // The seam: the stretched output fades out while the same input, direct, fades in.
         const int count = std::min(m_seamLeft, frames - written);
-        float* out[kChannels] = {output[0] + written, output[1] + written};
-        retrieveStretched(scratch, count);
-        input.pull(out, count);
+        const int got = drainStretched(scratch, count, input);
+        for (int c = 0; c < kChannels; ++c) std::fill(scratch[c] + got, scratch[c] + count, 0.0f);
+        if (m_seamRead + count > m_kept) keepInput(m_seamRead + count - m_kept, input);
+        const int direct = std::min(count, m_kept - m_seamRead);
         const int done = kSeamFrames - m_seamLeft;
-        for (int i = 0; i < count; ++i) {
-            const float direct = static_cast<float>(done + i + 1) / static_cast<float>(kSeamFrames);
-            for (int c = 0; c < kChannels; ++c) {
-                out[c][i] = scratch[c][i] * (1.0f - direct) + out[c][i] * direct;
+        for (int c = 0; c < kChannels; ++c) {
+            const float* kept = m_nextReplay.data() + c * kReplayFrames + m_seamRead;
+            float* out = output[c] + written;
+            for (int i = 0; i < count; ++i) {
+                const float share =
+                    static_cast<float>(done + i + 1) / static_cast<float>(kSeamFrames);
+                const float straight = i < direct ? kept[i] : 0.0f;
+                out[i] = scratch[c][i] * (1.0f - share) + straight * share;
             }
         }
+        m_seamRead += direct;
         written += count;
         m_seamLeft -= count;
     }
-    if (written == frames) {
-        if (m_drainLeft == 0 && m_seamLeft == 0) m_mode = Mode::Bypass;
-        return;
-    }
-    m_mode = Mode::Bypass;
+    if (m_seamLeft > 0) return;
+    finishDrain();
+    if (written == frames) return;
     float* rest[kChannels] = {output[0] + written, output[1] + written};
     input.pull(rest, frames - written);
 }

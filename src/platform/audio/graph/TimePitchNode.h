@@ -61,9 +61,9 @@ class TimePitchNode {
     class Input;
     static constexpr int kMaxPullsPerBlock = 256;
     static constexpr int kSeamFrames = 256;
-    // Input given to the stretcher after its held frames when returning to 1.0, and played
-    // again directly: more than the finer engine's flushed tail fades over.
-    static constexpr int kReplayFrames = 4096;
+    // Input given to the stretcher after its held frames when returning to 1.0, kept to be
+    // played again directly: room for what the stretcher owes and its look-ahead.
+    static constexpr int kReplayFrames = 8192;
 
     void beginStretch(float rate) noexcept;
     void setAppliedRate(float rate) noexcept;
@@ -74,7 +74,13 @@ class TimePitchNode {
     void countPlayed(int frames) noexcept;
     void applyMakeup(float* const* audio, int frames) const noexcept;
     void produce(float* const* output, int frames, FrameSource& input) noexcept;
-    void beginDrain(FrameSource& input) noexcept;
+    void beginDrain() noexcept;
+    // Pulls up to `frames` input frames into the keep buffer; returns how many fitted.
+    int keepInput(int frames, FrameSource& input) noexcept;
+    // Stretched frames at the normal speed, feeding kept input as the stretcher asks; fewer
+    // than `frames` only when the keep buffer is full.
+    int drainStretched(float* const* output, int frames, FrameSource& input) noexcept;
+    void finishDrain() noexcept;
     void drainToBypass(float* const* output, int frames, FrameSource& input) noexcept;
 
     const int m_maxBlock;
@@ -100,6 +106,8 @@ class TimePitchNode {
     std::vector<float> m_nextReplay;
     int m_replayStart = 0;
     int m_replayEnd = 0;
+    int m_kept = 0;      // input frames kept in m_nextReplay during the drain
+    int m_seamRead = 0;  // of those, the ones the seam has played directly
 
     CaptureTap m_tap;
 };
