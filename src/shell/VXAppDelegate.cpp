@@ -18,8 +18,8 @@
 #include "shell/ScreensaverInhibitor.h"
 #include "shell/StageWindow.h"
 #include "shell/VXNavigationController.h"
-#include "shell/VXNotificationView.h"
-#include "shell/VXProgressHud.h"
+#include "ui/base/VXNotificationView.h"
+#include "ui/base/VXProgressHud.h"
 #include "shell/VXSplashViewController.h"
 #include "ui/base/VXView.h"
 

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "platform/VirtualTimeRunLoop.h"
-#include "shell/VXNotificationView.h"
+#include "ui/base/VXNotificationView.h"
 #include "ui/base/VXAnimator.h"
 
 using namespace korvane;

@@ -14,7 +14,7 @@
 #include "shell/StageWindow.h"
 #include "shell/VXAppDelegate.h"
 #include "shell/VXNavigationController.h"
-#include "shell/VXProgressHud.h"
+#include "ui/base/VXProgressHud.h"
 #include "shell/VXSplashViewController.h"
 #include "support/ScratchFolder.h"
 #include "ui/base/QtRunLoop.h"

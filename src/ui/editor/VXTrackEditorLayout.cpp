@@ -3,8 +3,8 @@
 #include <QKeySequence>
 #include <QShortcut>
 
-#include "shell/VXNotificationView.h"
-#include "shell/VXPopoverMenuView.h"
+#include "ui/base/VXNotificationView.h"
+#include "ui/base/VXPopoverMenuView.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"

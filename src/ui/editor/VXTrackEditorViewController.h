@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/TimerHandle.h"
-#include "shell/VXPopoverMenuViewDelegate.h"
+#include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXGesture.h"
 #include "ui/base/VXViewController.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"

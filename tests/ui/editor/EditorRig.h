@@ -11,7 +11,7 @@
 #include "platform/VirtualTimeRunLoop.h"
 #include "service/VXBackingTrackService.h"
 #include "shell/KorvaneCore.h"
-#include "shell/VXNotificationView.h"
+#include "ui/base/VXNotificationView.h"
 #include "support/ScratchFolder.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXView.h"

@@ -1,6 +1,6 @@
-#include "shell/VXPopoverMenuView.h"
+#include "ui/base/VXPopoverMenuView.h"
 
-#include "shell/VXPopoverMenuViewDelegate.h"
+#include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"

@@ -1,4 +1,4 @@
-#include "shell/VXAlertView.h"
+#include "ui/base/VXAlertView.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "shell/VXNotificationView.h"
+#include "ui/base/VXNotificationView.h"
 
 #include <QDebug>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shell/VXProgressHud.h"
+#include "ui/base/VXProgressHud.h"
 
 #include <QPainter>
 #include <QTimerEvent>
