@@ -1,9 +1,12 @@
 #include "ui/base/VXButton.h"
 
 #include <QPainter>
+#include <QToolTip>
+#include <cmath>
 
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
+#include "ui/base/VXStagePalette.h"
 
 namespace korvane {
 namespace {
@@ -52,7 +55,27 @@ void VXButton::setSelected(bool selected) {
     update();
 }
 
+namespace {
+
+// Tooltips are drawn by Qt for the whole program: once, in the stage's colours and type.
+void styleToolTips() {
+    static const bool styled = [] {
+        QPalette palette = QToolTip::palette();
+        palette.setColor(QPalette::ToolTipBase, VXStagePalette::panel());
+        palette.setColor(QPalette::ToolTipText, VXStagePalette::text());
+        palette.setColor(QPalette::Window, VXStagePalette::panel());
+        palette.setColor(QPalette::WindowText, VXStagePalette::text());
+        QToolTip::setPalette(palette);
+        QToolTip::setFont(VXFonts::dinCondBold(18, 13));
+        return true;
+    }();
+    (void)styled;
+}
+
+}  // namespace
+
 void VXButton::setHelp(const QString& text, const QString& key) {
+    styleToolTips();
     setToolTip(key.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, key));
 }
 
@@ -111,6 +134,7 @@ bool VXButton::pointerEvent(const VXPointerEvent& event) {
     switch (event.phase) {
         case VXPointerPhase::Began:
             m_pressInside = true;
+            m_pressOrigin = event.viewOrigin;
             m_highlighted = true;
             update();
             break;
@@ -126,8 +150,12 @@ bool VXButton::pointerEvent(const VXPointerEvent& event) {
             break;
         }
         case VXPointerPhase::Ended: {
+            // A button that moved under the finger (a knob being dragged) was not tapped, even
+            // though the finger lifts inside it.
+            const QPointF moved = event.viewOrigin - m_pressOrigin;
+            const bool dragged = std::abs(moved.x()) + std::abs(moved.y()) >= 1.0;
             const bool inside =
-                m_pressInside &&
+                m_pressInside && !dragged &&
                 rect().adjusted(-20, -20, 20, 20).contains(event.releasedAt.toPoint());
             m_highlighted = false;
             m_pressInside = false;

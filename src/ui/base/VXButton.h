@@ -61,6 +61,7 @@ class VXButton : public VXView {
     bool m_selected = false;
     bool m_highlighted = false;
     bool m_pressInside = false;
+    QPointF m_pressOrigin;  // where the button stood in its window when pressed
 };
 
 }  // namespace korvane

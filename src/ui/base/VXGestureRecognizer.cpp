@@ -1,7 +1,6 @@
 #include "ui/base/VXGestureRecognizer.h"
 
 #include <QLineF>
-#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -12,11 +11,6 @@ namespace {
 qreal distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 
 int ms(double seconds) { return std::max(0, static_cast<int>(std::lround(seconds * 1000.0))); }
-
-QPointer<VXGestureRecognizer>& wheelPinchOwner() {
-    static QPointer<VXGestureRecognizer> owner;
-    return owner;
-}
 
 }  // namespace
 
@@ -31,16 +25,10 @@ VXGestureRecognizer::VXGestureRecognizer(VXGestureKind kind, Handler handler, QO
     m_wheelEndTimer.setSingleShot(true);
     m_wheelEndTimer.setInterval(250);
     connect(&m_wheelEndTimer, &QTimer::timeout, this, [this] {
-        if (wheelPinchOwner() == this) wheelPinchOwner() = nullptr;
         if (!m_active) return;
         m_active = false;
         report(VXGestureState::Ended, m_last);
     });
-}
-
-VXGestureRecognizer* VXGestureRecognizer::activeWheelPinch() {
-    VXGestureRecognizer* owner = wheelPinchOwner();
-    return owner && owner->m_active && owner->m_enabled ? owner : nullptr;
 }
 
 void VXGestureRecognizer::setEnabled(bool enabled) {
@@ -203,7 +191,6 @@ void VXGestureRecognizer::handleWheelPinch(QPointF location, qreal steps) {
         if (!allowed(at)) return;
         m_active = true;
         m_scale = 1.0;
-        wheelPinchOwner() = this;
         report(VXGestureState::Began, at);
     }
     m_scale *= std::pow(1.1, steps);
@@ -214,7 +201,6 @@ void VXGestureRecognizer::handleWheelPinch(QPointF location, qreal steps) {
 void VXGestureRecognizer::cancel() {
     m_longPressTimer.stop();
     m_wheelEndTimer.stop();
-    if (wheelPinchOwner() == this) wheelPinchOwner() = nullptr;
     m_tracking = false;
     if (!m_active) return;
     m_active = false;

@@ -1,11 +1,13 @@
 #include "ui/base/VXPopoverMenuView.h"
 
-#include "ui/base/VXPopoverMenuViewDelegate.h"
+#include <QPointer>
+
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXImageView.h"
+#include "ui/base/VXPopoverMenuViewDelegate.h"
 
 namespace korvane {
 namespace {
@@ -44,6 +46,7 @@ VXPopoverMenuView::VXPopoverMenuView(QWidget* parent) : VXView(parent) {
         m_buttons[static_cast<std::size_t>(row)] = button;
     }
     setAlpha(0.0);
+    hide();
 }
 
 void VXPopoverMenuView::send(int row) {
@@ -70,10 +73,17 @@ void VXPopoverMenuView::send(int row) {
 }
 
 void VXPopoverMenuView::popupAnimation() {
+    show();
     raise();
     VXAnimator::fade(this, 1.0, 0.2);
 }
 
-void VXPopoverMenuView::fadeOutAnimation() { VXAnimator::fade(this, 0.0, 0.2); }
+void VXPopoverMenuView::fadeOutAnimation() {
+    // Hidden once clear, so the closed menu costs nothing when what lies under it repaints.
+    QPointer<VXPopoverMenuView> self(this);
+    VXAnimator::fade(this, 0.0, 0.2, [self] {
+        if (self && self->alpha() == 0.0) self->hide();
+    });
+}
 
 }  // namespace korvane

@@ -181,7 +181,7 @@ void VXView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    VXPointerEvent pointer{VXPointerPhase::Began, {event->position()}, {}, true};
+    VXPointerEvent pointer{VXPointerPhase::Began, {event->position()}, {}, true, {}};
     m_mouseDown = deliver(pointer);
     event->setAccepted(m_mouseDown);
 }
@@ -191,7 +191,7 @@ void VXView::mouseMoveEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    deliver(VXPointerEvent{VXPointerPhase::Moved, {event->position()}, {}, true});
+    deliver(VXPointerEvent{VXPointerPhase::Moved, {event->position()}, {}, true, {}});
 }
 
 void VXView::mouseReleaseEvent(QMouseEvent* event) {
@@ -200,25 +200,12 @@ void VXView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     m_mouseDown = false;
-    deliver(VXPointerEvent{VXPointerPhase::Ended, {}, event->position(), true});
+    deliver(VXPointerEvent{VXPointerPhase::Ended, {}, event->position(), true, {}});
 }
 
 void VXView::wheelEvent(QWheelEvent* event) {
     const bool pinchWheel = event->modifiers().testFlag(Qt::ControlModifier);
     bool taken = false;
-    // A wheel pinch in progress keeps its view even when that view moves away from the pointer
-    // (a stretched block re-centres), so the next notches act on the same block.
-    if (pinchWheel) {
-        if (VXGestureRecognizer* owner = VXGestureRecognizer::activeWheelPinch()) {
-            const QPointF at =
-                owner->parent() && owner->parent()->isWidgetType()
-                    ? static_cast<QWidget*>(owner->parent())->mapFromGlobal(event->globalPosition())
-                    : event->position();
-            owner->handleWheelPinch(at, event->angleDelta().y() / 120.0);
-            event->accept();
-            return;
-        }
-    }
     if (pinchWheel && receivesTouches()) {
         const qreal steps = event->angleDelta().y() / 120.0;
         for (VXGestureRecognizer* g : m_gestures) {

@@ -124,6 +124,7 @@ VXView* VXTrackEditorViewController::loadView() {
     m_interceptView = new VXView(m_root);
     m_interceptView->setObjectName(QStringLiteral("interceptView"));
     m_interceptView->setAlpha(0.0);
+    m_interceptView->hide();
     m_interceptView->addGesture(VXGestureKind::Tap, [this](VXGestureRecognizer&, const VXGesture&) {
         tapGestureDetected();
     });

@@ -250,6 +250,13 @@ void VXTrackEditorViewController::keyboardButtonPressed() {
     timelineDeselectAllTrackItems();
     timelineLayoutAnimated(true);
     m_keyboardButton->setSelected(on);
+    // The keys follow the mode: the timeline takes them while editing (arrows, Delete, copy,
+    // paste, undo) and gives them back to the screen's shortcuts after.
+    if (on) {
+        m_timeline->setFocus(Qt::ShortcutFocusReason);
+    } else if (m_timeline->hasFocus()) {
+        m_timeline->clearFocus();
+    }
     report(QStringLiteral("Toggled Edit Mode"), QStringLiteral("Enabled"),
            on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     refreshEditModeControls();
@@ -293,18 +300,25 @@ void VXTrackEditorViewController::drawActionMenu(bool hide) {
     if (hide) {
         m_actionButton->setSelected(false);
         m_menuView->fadeOutAnimation();
-        m_interceptView->setAlpha(0.0);
+        setInterceptActive(false);
         return;
     }
     m_menuView->popupAnimation();
-    m_interceptView->setAlpha(1.0);
+    setInterceptActive(true);
     m_interceptView->raise();
     m_actionButton->raise();
     m_menuView->raise();
 }
 
+void VXTrackEditorViewController::setInterceptActive(bool active) {
+    m_interceptView->setAlpha(active ? 1.0 : 0.0);
+    // Hidden, not only clear, while it waits: a window-wide widget over the timeline would keep
+    // Qt from scrolling the strip by moving pixels, and every play-head step would repaint it.
+    m_interceptView->setHidden(!active);
+}
+
 void VXTrackEditorViewController::tapGestureDetected() {
-    m_interceptView->setAlpha(0.0);
+    setInterceptActive(false);
     timelineResignInput();
     if (m_actionButton->isSelected()) drawActionMenu(true);
 }
@@ -385,7 +399,7 @@ void VXTrackEditorViewController::jumpToTrackItem(const std::shared_ptr<VXTrackI
 }
 
 void VXTrackEditorViewController::hasBecomeFirstResponder() {
-    m_interceptView->setAlpha(1.0);
+    setInterceptActive(true);
     m_interceptView->raise();
 }
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/TimerHandle.h"
-#include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXGesture.h"
+#include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXViewController.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"
 
@@ -137,6 +137,7 @@ class VXTrackEditorViewController : public VXViewController,
     void placeBpmButtonBesidePlay();
     void bpmPanned(VXGestureRecognizer& recognizer, const VXGesture& gesture);
     void drawActionMenu(bool hide);
+    void setInterceptActive(bool active);
     void trackChanged();
     void genreDidChange();
     void updatePlaybackMonitor();

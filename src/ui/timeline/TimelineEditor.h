@@ -58,6 +58,8 @@ class TimelineEditor {
     TimelineEditor(Hooks hooks, const TimelineMetrics& metrics);
 
     // ---- state ----
+    // The editor's edit mode: everything that changes the track needs it.
+    bool canEdit() const;
     std::shared_ptr<VXTrackItem> selectedTrackItem() const { return m_selected; }
     // Track index of the selected block, -1 when none.
     int selectedItemIndex() const;
@@ -126,7 +128,6 @@ class TimelineEditor {
     class Action;
 
     std::shared_ptr<VXTrack> track() const;
-    bool canEdit() const;
     void notice(const char* text) const;
     std::shared_ptr<VXTrackItem> itemAt(std::size_t index) const;
     void resetSelection();

@@ -24,13 +24,25 @@ QRectF VXScrubView::grooveRect() const {
     return QRectF(right - grooveWidth, (height() - h) / 2.0, grooveWidth - 10, h);
 }
 
+QRectF VXScrubView::thumbRect() const {
+    if (m_visibleEnd <= m_visibleStart) return {};
+    const QRectF groove = grooveRect();
+    const double x0 = groove.left() + groove.width() * m_visibleStart;
+    const double x1 = std::max(x0 + groove.height(), groove.left() + groove.width() * m_visibleEnd);
+    return QRectF(x0, groove.top() + 2, std::min(x1, groove.right()) - x0, groove.height() - 4);
+}
+
 void VXScrubView::setVisibleRange(double start, double end) {
     start = std::clamp(start, 0.0, 1.0);
     end = std::clamp(end, start, 1.0);
     if (start == m_visibleStart && end == m_visibleEnd) return;
+    const QRect before = thumbRect().toAlignedRect();
     m_visibleStart = start;
     m_visibleEnd = end;
-    update(grooveRect().adjusted(-4, -4, 4, 4).toAlignedRect());
+    // The strip follows the play head many times a second; the thumb moves a pixel far less
+    // often, and only the thumb's old and new places need painting.
+    const QRect after = thumbRect().toAlignedRect();
+    if (after != before) update(before.united(after).adjusted(-2, -2, 2, 2));
 }
 
 void VXScrubView::paint(QPainter& painter) {
@@ -51,10 +63,7 @@ void VXScrubView::paint(QPainter& painter) {
     painter.setBrush(QColor(0x0a, 0x0c, 0x10));
     painter.drawRoundedRect(groove, radius, radius);
     if (m_visibleEnd > m_visibleStart) {
-        const double x0 = groove.left() + groove.width() * m_visibleStart;
-        const double x1 =
-            std::max(x0 + groove.height(), groove.left() + groove.width() * m_visibleEnd);
-        QRectF thumb(x0, groove.top() + 2, std::min(x1, groove.right()) - x0, groove.height() - 4);
+        const QRectF thumb = thumbRect();
         painter.setBrush(QColor(255, 255, 255, 70));
         painter.drawRoundedRect(thumb, thumb.height() / 2, thumb.height() / 2);
     }

@@ -17,6 +17,7 @@ class VXScrubView : public VXView {
     void setDelegate(VXScrubViewDelegate* delegate) { m_delegate = delegate; }
     // The groove's rectangle in the view.
     QRectF grooveRect() const;
+    QRectF thumbRect() const;
     // The part of the track in view, as fractions 0 … 1, drawn on the groove.
     void setVisibleRange(double start, double end);
     // The screen width the scrub area is measured against (phones differ).

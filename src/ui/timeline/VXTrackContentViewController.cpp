@@ -390,6 +390,8 @@ void VXTrackContentViewController::layoutAnimated(bool animated) {
         dividerX = insertion < static_cast<int>(m_views.size()) ? edges[std::size_t(insertion)]
                                                                 : edges.back() - edge;
         const double bodyCentre = top + VXTrackItemView::bodyHeight() / 2.0;
+        // Before the first block the marker would be cut in half by the strip's start.
+        dividerX = std::max(dividerX, m_divider->width() / 2.0);
         m_divider->setFrame(QRectF(dividerX - m_divider->width() / 2.0,
                                    bodyCentre - m_divider->height() / 2.0 - 1.0, m_divider->width(),
                                    m_divider->height()));
@@ -485,9 +487,17 @@ void VXTrackContentViewController::updateCopyingBlocks() {
     double right = edges[std::size_t(end) + 1];
     if (end + 1 == static_cast<int>(m_views.size())) right -= m_metrics.edgeZone();
     const double top = blockTop();
+    // Two points around the blocks: their bodies, and the type strips where a fill or an
+    // ending in the range shows one.
+    bool typeStrips = false;
+    for (int i = start; i <= end; ++i) {
+        const int type = m_views[std::size_t(i)]->trackItem()->blockType();
+        typeStrips = typeStrips || (type >= kBlockTypeFillA && type <= kBlockTypeEnding);
+    }
+    const double height =
+        typeStrips ? VXTrackItemView::viewHeight() : VXTrackItemView::bodyHeight();
     m_marquee->setFrame(QRectF(edges[std::size_t(start)] - 2.0, top - 2.0,
-                               right - edges[std::size_t(start)] + 4.0,
-                               VXTrackItemView::viewHeight() + 4.0));
+                               right - edges[std::size_t(start)] + 4.0, height + 4.0));
     // Under the blocks, over the strip.
     m_marquee->stackUnder(m_views.front());
 }
@@ -649,6 +659,11 @@ void VXTrackContentViewController::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = mods.testFlag(Qt::ControlModifier);
     const bool shift = mods.testFlag(Qt::ShiftModifier);
     const bool alt = mods.testFlag(Qt::AltModifier);
+    // Keys edit only where a finger could: in edit mode. Elsewhere they go on to the screen.
+    if (!m_editor->canEdit() && event->key() != Qt::Key_Escape) {
+        VXView::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace:

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -153,6 +154,16 @@ bool VXTrackItemView::pointerEvent(const VXPointerEvent& event) {
         return true;
     }
     return VXView::pointerEvent(event);
+}
+
+void VXTrackItemView::wheelEvent(QWheelEvent* event) {
+    // Ctrl + wheel stretches the selected block a beat per notch wherever the pointer is, and
+    // the block re-centres as it changes: the timeline takes it, not the block under the pointer.
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    VXView::wheelEvent(event);
 }
 
 void VXTrackItemView::singleTapDetected(double x) {

@@ -59,6 +59,7 @@ class VXTrackItemView : public VXView {
   protected:
     void paint(QPainter& painter) override;
     bool pointerEvent(const VXPointerEvent& event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:

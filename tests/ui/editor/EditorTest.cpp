@@ -4,12 +4,12 @@
 #include "model/NotificationNames.h"
 #include "model/VXTrack.h"
 #include "platform/NotificationCenter.h"
-#include "ui/base/VXAlertView.h"
-#include "ui/base/VXPopoverMenuView.h"
 #include "ui/base/Screenshot.h"
+#include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXImageView.h"
+#include "ui/base/VXPopoverMenuView.h"
 
 using namespace korvane;
 using korvane::test::EditorRig;

@@ -71,6 +71,9 @@ class TimelineWidgetTest : public QObject {
     void tapsSelectAndSetTheInsertionPoint();
     void refusedDeleteShowsItsNoticeAndChangesNothing();
     void longPressDragShiftsByBeats();
+    void longPressDragMakesOneBeatPerBeatOfTravel_data();
+    void longPressDragMakesOneBeatPerBeatOfTravel();
+    void undoOfARangeDeleteRestoresTheLoop();
     void pinchFromRawTouchPointsStretches();
     void keyboardEditsAndUndoes();
     void playHeadReachesTheRightBlock_data();
@@ -84,6 +87,7 @@ class TimelineWidgetTest : public QObject {
     void overviewStripShowsBlocksLoopAndPlayHead();
     void playbackMovesThePlayHeadAndLocksComments();
     void ctrlWheelStretchesBeatByBeat();
+    void ctrlWheelKeepsStretchingTheBlockItStartedOn();
 };
 
 void TimelineWidgetTest::screenshotsOfAnEditedSong_data() {
@@ -181,6 +185,79 @@ void TimelineWidgetTest::longPressDragShiftsByBeats() {
     rig.timeline->undo();
     QCOMPARE(textOfTrack(*rig.track()), QString("0:8 1:8"));
     QCOMPARE(rig.timeline->trackItemViews().size(), std::size_t(2));
+}
+
+void TimelineWidgetTest::longPressDragMakesOneBeatPerBeatOfTravel_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<double>("beats");  // finger travel in beat widths
+    QTest::addColumn<QString>("after");
+    for (const bool selected : {false, true}) {
+        const char* how = selected ? "selected" : "not selected";
+        QTest::addRow("%s, 0.9 beats", how) << selected << 0.9 << "0:8 1:8 2:8";
+        QTest::addRow("%s, 1.3 beats", how) << selected << 1.3 << "0:8 5:1 1:8 2:8";
+        QTest::addRow("%s, 1.9 beats", how) << selected << 1.9 << "0:8 5:1 1:8 2:8";
+        QTest::addRow("%s, 3.5 beats", how) << selected << 3.5 << "0:8 5:3 1:8 2:8";
+        QTest::addRow("%s, back 1.5 beats", how) << selected << -1.5 << "0:8 1:8 2:8";
+    }
+}
+
+void TimelineWidgetTest::longPressDragMakesOneBeatPerBeatOfTravel() {
+    QFETCH(bool, selected);
+    QFETCH(double, beats);
+    QFETCH(QString, after);
+    TimelineRig rig("0:8 1:8 2:8");
+    rig.enterEditMode();
+    QWidget* window = rig.timeline.get();
+    VXTrackItemView* block = rig.view(1);
+    // A selected block is kept centred: the strip scrolls under the finger with every beat.
+    if (selected) block->singleTapDetected(block->width() / 2);
+    QCOMPARE(block->selected(), selected);
+    const double beat = block->width() / 8.0;
+    const QPoint start = block->mapTo(window, QPoint(int(block->width() / 2), 40));
+    QTest::mousePress(block, Qt::LeftButton, {}, block->mapFrom(window, start));
+    QTRY_VERIFY(block->isMoving());
+    // A finger moves in small steps, each a few points.
+    const int travel = int(std::lround(beats * beat));
+    const int step = travel >= 0 ? 3 : -3;
+    QPoint at = start;
+    for (int moved = 0; std::abs(moved) < std::abs(travel);) {
+        const int next = std::abs(travel - moved) < 3 ? travel - moved : step;
+        moved += next;
+        at += QPoint(next, 0);
+        QTest::mouseMove(block, block->mapFrom(window, at));
+    }
+    QTest::mouseRelease(block, Qt::LeftButton, {}, block->mapFrom(window, at));
+    QCOMPARE(textOfTrack(*rig.track()), after);
+}
+
+void TimelineWidgetTest::undoOfARangeDeleteRestoresTheLoop() {
+    TimelineRig rig("0:8 1:8 2:8 0:8");  // 8 bars
+    rig.enterEditMode();
+    auto* engine = rig.engine.engine.get();
+    auto tap = [&](int index, bool right) {
+        VXBarButton* label = rig.timeline->barButtons()[std::size_t(index)];
+        QTest::mouseClick(label, Qt::LeftButton, {},
+                          QPoint(right ? label->width() - 20 : 20, label->height() / 2));
+    };
+    tap(2, false);
+    tap(5, true);
+    QCOMPARE(engine->loopStartBarNumber(), 2);
+    QCOMPARE(engine->loopEndBarNumber(), 6);
+    // A range from the second block to the end, deleted: the loop shrinks to what is left.
+    rig.view(1)->doubleTapDetected();
+    QVERIFY(rig.timeline->editor().isCopying());
+    QTest::mouseClick(rig.view(1)->deleteButton(), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(textOfTrack(*rig.track()), QString("0:8"));
+    QCOMPARE(engine->loopStartBarNumber(), 0);
+    rig.timeline->undo();
+    QCOMPARE(textOfTrack(*rig.track()), QString("0:8 1:8 2:8 0:8"));
+    QCOMPARE(engine->loopStartBarNumber(), 2);
+    QCOMPARE(engine->loopEndBarNumber(), 6);
+    QCOMPARE(rig.timeline->leftBarButton(), rig.timeline->barButtons()[2]);
+    QCOMPARE(rig.timeline->rightBarButton(), rig.timeline->barButtons()[5]);
+    rig.timeline->redo();
+    QCOMPARE(textOfTrack(*rig.track()), QString("0:8"));
+    QCOMPARE(engine->loopStartBarNumber(), 0);
 }
 
 void TimelineWidgetTest::pinchFromRawTouchPointsStretches() {
@@ -485,6 +562,31 @@ void TimelineWidgetTest::ctrlWheelStretchesBeatByBeat() {
     QTRY_VERIFY(!rig.timeline->editor().isScaling());
     rig.timeline->undo();
     QCOMPARE(textOfTrack(*rig.track()), QString("0:8 1:8"));
+}
+
+void TimelineWidgetTest::ctrlWheelKeepsStretchingTheBlockItStartedOn() {
+    TimelineRig rig("0:8 1:8 2:8 0:8 1:8");
+    rig.enterEditMode();
+    VXTrackItemView* block = rig.view(2);
+    block->singleTapDetected(block->width() / 2);
+    QVERIFY(block->selected());
+    // The pointer rests near the block's right end; every notch shrinks the block, which
+    // re-centres away from the pointer, but the notches keep acting on it, a beat each.
+    QWidget* window = rig.timeline.get();
+    const QPoint at = block->mapTo(window, QPoint(block->width() - 40, 60));
+    for (int notch = 0; notch < 4; ++notch) {
+        // As the window system passes a wheel event on: from the widget under the pointer up
+        // to the first that takes it.
+        for (QWidget* w = window->childAt(at); w; w = w->parentWidget()) {
+            const QPointF local = w->mapFrom(window, QPointF(at));
+            QWheelEvent event(local, w->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &event);
+            if (event.isAccepted()) break;
+        }
+    }
+    QCOMPARE(textOfTrack(*rig.track()), QString("0:8 1:8 2:4 0:8 1:8"));
+    QTRY_VERIFY(!rig.timeline->editor().isScaling());
 }
 
 QTEST_MAIN(TimelineWidgetTest)
