@@ -17,7 +17,7 @@
 #include "shell/MprisPlayer.h"
 #include "shell/ScreensaverInhibitor.h"
 #include "shell/StageWindow.h"
-#include "shell/VXNavigationController.h"
+#include "ui/base/VXNavigationController.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXProgressHud.h"
 #include "shell/VXSplashViewController.h"

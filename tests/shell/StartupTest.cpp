@@ -13,7 +13,7 @@
 #include "shell/KorvaneCore.h"
 #include "shell/StageWindow.h"
 #include "shell/VXAppDelegate.h"
-#include "shell/VXNavigationController.h"
+#include "ui/base/VXNavigationController.h"
 #include "ui/base/VXProgressHud.h"
 #include "shell/VXSplashViewController.h"
 #include "support/ScratchFolder.h"

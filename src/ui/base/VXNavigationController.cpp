@@ -1,4 +1,4 @@
-#include "shell/VXNavigationController.h"
+#include "ui/base/VXNavigationController.h"
 
 #include <QPointer>
 
