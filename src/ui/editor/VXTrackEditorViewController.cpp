@@ -18,6 +18,9 @@
 #include "platform/UserSettings.h"
 #include "platform/audio/AudioFileReader.h"
 #include "service/VXBackingTrackService.h"
+#include "engine/VXAudioService.h"
+#include "shell/VXNavigationController.h"
+#include "ui/library/VXGenreSelectorViewController.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXPopoverMenuView.h"
@@ -433,7 +436,23 @@ void VXTrackEditorViewController::genreButtonPressed() {
     timelineDeselectAllTrackItems();
     timelineLayoutAnimated(true);
     setJoinOff();
-    notAvailable(QStringLiteral("genre browser"));
+    auto* navigation = qobject_cast<VXNavigationController*>(parent());
+    if (!navigation) return notAvailable(QStringLiteral("genre browser"));
+    auto* browser = new VXGenreSelectorViewController(
+        {m_c.service, m_c.engine, m_c.notifications, m_c.analytics, m_c.settings, m_c.openUrl,
+         VXAudioService::instance()});
+    browser->setDelegate(this);
+    navigation->pushFadeViewController(browser);
+}
+
+void VXTrackEditorViewController::genreSelectorViewController(VXGenreSelectorViewController&,
+                                                              const VXGenre*) {
+    m_genreButton->setSelected(false);
+}
+
+void VXTrackEditorViewController::genreSelectorViewControllerDidLoadDemo(
+    VXGenreSelectorViewController&) {
+    m_genreButton->setSelected(false);
 }
 
 void VXTrackEditorViewController::bioButtonPressed() {
