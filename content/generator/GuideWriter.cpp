@@ -1,6 +1,7 @@
 #include "GuideWriter.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QFontDatabase>
 #include <QPageLayout>
 #include <QPainter>

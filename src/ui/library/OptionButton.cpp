@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXFonts.h"

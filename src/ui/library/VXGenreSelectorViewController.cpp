@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <algorithm>
+#include <optional>
 
 #include "engine/KVAudioEngine.h"
 #include "model/ContentLayout.h"

@@ -1,7 +1,9 @@
 #include "ui/library/VXStyleViewCell.h"
 
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "model/TimeSignature.h"
 #include "model/VXStyle.h"
