@@ -7,11 +7,14 @@
 #include "model/NotificationNames.h"
 #include "model/VXTrack.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserSettings.h"
 #include "platform/audio/AudioFileReader.h"
 #include "ui/base/Screenshot.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/library/GuideViewController.h"
+#include <QPdfDocument>
+#include <QPdfView>
 #include "ui/library/StyleAudition.h"
 #include "ui/library/SubGenreListView.h"
 

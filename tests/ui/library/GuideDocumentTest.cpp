@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRegularExpression>
 #include <QTest>
 #include <iostream>
 
@@ -37,22 +38,24 @@ class GuideDocumentTest : public QObject {
                     const VXStyle& style = *styles[s];
                     for (int half = 0; half < 2; ++half) {
                         const int page = static_cast<int>(s) * 2 + half;
-                        const QString text = document.getAllText(page).text();
+                        // Words without their spacing: the reader may break lines anywhere.
+                        QString text = document.getAllText(page).text();
+                        text.remove(QRegularExpression(QStringLiteral("\\s")));
                         const QString where = QStringLiteral("%1, page %2: %3")
                                                   .arg(QString::fromStdString(genre->name()))
                                                   .arg(page + 1)
                                                   .arg(text.left(160));
-                        QVERIFY2(text.contains(QStringLiteral("Style %1").arg(style.number())),
+                        QVERIFY2(text.contains(QStringLiteral("Style%1").arg(style.number())),
                                  qPrintable(where));
-                        QVERIFY2(text.contains(QStringLiteral("%1 BPM").arg(style.bpm())),
+                        QVERIFY2(text.contains(QStringLiteral("%1BPM").arg(style.bpm())),
                                  qPrintable(where));
                         QVERIFY2(text.contains(QString::fromStdString(
                                      timesignature::displayName(style.timeSignature()))),
                                  qPrintable(where));
-                        QVERIFY2(text.contains(half == 0 ? QStringLiteral("Groove A")
-                                                         : QStringLiteral("Fill A")),
+                        QVERIFY2(text.contains(half == 0 ? QStringLiteral("GrooveA")
+                                                         : QStringLiteral("FillA")),
                                  qPrintable(where));
-                        QVERIFY2(text.contains(half == 0 ? QStringLiteral("Groove C")
+                        QVERIFY2(text.contains(half == 0 ? QStringLiteral("GrooveC")
                                                          : QStringLiteral("Ending")),
                                  qPrintable(where));
                     }
