@@ -1,8 +1,8 @@
 #include "GuideWriter.h"
 
 #include <QBuffer>
-#include <QFontMetricsF>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,6 +34,7 @@ const QColor kStepLine(0xe1, 0xe4, 0xe9);
 const QColor kBeatLine(0xa9, 0xb0, 0xba);
 const QColor kBarLine(0x3a, 0x42, 0x4d);
 const QColor kShade(0xf4, 0xf5, 0xf7);
+const QColor kFillTint(0xd9, 0x6f, 0x12, 0x1c);
 
 QString g_family = QStringLiteral("Roboto Condensed");
 
@@ -158,8 +159,25 @@ double drawGrid(QPainter& p, const GuideWriter::Style& style, const Section& sec
 
     p.setPen(kInk);
     p.setFont(font(11.5, true));
-    p.drawText(QRectF(kMargin, top, kLabelWidth, kCaptionHeight), Qt::AlignLeft | Qt::AlignBottom,
-               QString::fromLatin1(section.caption));
+    const QString caption = QString::fromLatin1(section.caption);
+    p.drawText(QRectF(kMargin, top, kLabelWidth * 2, kCaptionHeight),
+               Qt::AlignLeft | Qt::AlignBottom, caption);
+    const int fillStart = sheet.fillStartStep(section.part);
+    if (fillStart > 0) {
+        // Where the fill takes over from the groove, counted as a drummer counts.
+        const int bar = fillStart / barSteps + 1;
+        const int inBar = fillStart % barSteps;
+        QString from =
+            QStringLiteral("from bar %1, beat %2").arg(bar).arg(inBar / sheet.stepsPerBeat() + 1);
+        if (inBar % sheet.stepsPerBeat() != 0)
+            from += QStringLiteral(" \u201c%1\u201d")
+                        .arg(countLabel(inBar, sheet.stepsPerBeat(), sheet.beatsPerBar()));
+        p.setPen(kAccent);
+        p.setFont(font(8.5, true));
+        p.drawText(QRectF(kMargin + QFontMetricsF(font(11.5, true)).horizontalAdvance(caption) + 10,
+                          top, 300, kCaptionHeight - 1),
+                   Qt::AlignLeft | Qt::AlignBottom, from);
+    }
     double y = top + kCaptionHeight;
 
     // The count above the grid: beat numbers bold, subdivisions light.
@@ -193,6 +211,11 @@ double drawGrid(QPainter& p, const GuideWriter::Style& style, const Section& sec
     }
     const double gridBottom = y;
 
+    if (fillStart > 0) {
+        p.fillRect(QRectF(left + fillStart * cell, gridTop, (steps - fillStart) * cell,
+                          gridBottom - gridTop),
+                   kFillTint);
+    }
     // Step, beat and bar lines over the shading, then the marks.
     for (int s = 0; s <= steps; ++s) {
         const double x = left + s * cell;

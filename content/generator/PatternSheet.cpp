@@ -262,6 +262,12 @@ std::optional<PatternSheet> PatternSheet::parse(std::string_view text, const std
 
     for (const auto& section : sections) {
         auto& hits = sheet.m_parts[static_cast<std::size_t>(section.part)];
+        if (section.placement == Placement::kFromEnd) {
+            std::size_t longest = 0;
+            for (const auto& row : section.rows) longest = std::max(longest, row.second.size());
+            sheet.m_fillStarts[static_cast<std::size_t>(section.part)] =
+                blockSteps - static_cast<int>(std::min<std::size_t>(longest, blockSteps));
+        }
         for (std::size_t r = 0; r < section.rows.size(); ++r) {
             const auto& [voice, cells] = section.rows[r];
             const int length = static_cast<int>(cells.size());

@@ -64,6 +64,9 @@ class PatternSheet {
     const std::vector<PatternRow>& grid(Part part) const {
         return m_grids[static_cast<std::size_t>(part)];
     }
+    // The grid step a fill's own strokes start at (the groove it is played over comes before);
+    // 0 for grooves and the ending. thread: any
+    int fillStartStep(Part part) const { return m_fillStarts[static_cast<std::size_t>(part)]; }
     // Every voice the sheet plays. thread: any
     std::vector<DrumVoice> voices() const;
 
@@ -79,6 +82,7 @@ class PatternSheet {
     double m_swing = 0.5;
     std::array<std::vector<PatternHit>, kPartCount> m_parts;
     std::array<std::vector<PatternRow>, kPartCount> m_grids;
+    std::array<int, kPartCount> m_fillStarts{};
 };
 
 }  // namespace korvane

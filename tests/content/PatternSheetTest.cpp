@@ -68,6 +68,10 @@ TEST(PatternSheetTest, GridShowsWhatPlaysStepByStep) {
     EXPECT_EQ(marksOf(*parsed, Part::kFillC, DrumVoice::kHat), "xxxxxxx.");
     EXPECT_EQ(marksOf(*parsed, Part::kFillB, DrumVoice::kSnare), "(none)");
     EXPECT_EQ(marksOf(*parsed, Part::kEnding, DrumVoice::kCrash), "X.......");
+    EXPECT_EQ(parsed->fillStartStep(Part::kFillA), 6);
+    EXPECT_EQ(parsed->fillStartStep(Part::kFillB), 7);
+    EXPECT_EQ(parsed->fillStartStep(Part::kGrooveA), 0);
+    EXPECT_EQ(parsed->fillStartStep(Part::kEnding), 0);
     // Every mark is a stroke at its step, and every stroke has its mark.
     for (std::size_t p = 0; p < PatternSheet::kPartCount; ++p) {
         const auto part = static_cast<Part>(p);

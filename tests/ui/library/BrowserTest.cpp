@@ -1,3 +1,5 @@
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QTest>
 #include <fstream>
 #include <sstream>
@@ -13,8 +15,6 @@
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/library/GuideViewController.h"
-#include <QPdfDocument>
-#include <QPdfView>
 #include "ui/library/StyleAudition.h"
 #include "ui/library/SubGenreListView.h"
 
@@ -312,7 +312,7 @@ class BrowserTest : public QObject {
         QCOMPARE(rig.top(), static_cast<VXViewController*>(guide));
         QVERIFY(guide->isLoaded());
         QCOMPARE(guide->document()->pageCount(), 4);
-        QCoreApplication::processEvents();
+        QTest::qWait(500);  // the viewer renders its pages on a worker thread
         saveScreenshot(*rig.stage, QStringLiteral("guide-tablet"));
         const double fit = guide->zoomFactor();
         guide->zoomIn();
@@ -366,7 +366,7 @@ class BrowserTest : public QObject {
         saveScreenshot(*rig.stage, QStringLiteral("browser-phone"));
         click(browser->button("pdf"));
         rig.loop.runUntilIdle();
-        QCoreApplication::processEvents();
+        QTest::qWait(500);
         saveScreenshot(*rig.stage, QStringLiteral("guide-phone"));
     }
 };
