@@ -104,6 +104,23 @@ Rig& rig() {
     return instance;
 }
 
+// The first opening in the process also renders the artwork into the image cache.
+void BM_OpenBrowserFirstTime(benchmark::State& state) {
+    Rig& r = rig();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        r.open();
+        QApplication::processEvents();
+        const QPixmap frame = r.stage->grab();
+        benchmark::DoNotOptimize(frame.cacheKey());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        r.navigation->popFadeViewController();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_OpenBrowserFirstTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_OpenBrowserOnTheLargestSubGenre(benchmark::State& state) {
     Rig& r = rig();
     for (auto _ : state) {
