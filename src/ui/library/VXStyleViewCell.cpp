@@ -1,7 +1,7 @@
 #include "ui/library/VXStyleViewCell.h"
 
-#include <QPainter>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 

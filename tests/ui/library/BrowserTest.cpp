@@ -358,8 +358,13 @@ class BrowserTest : public QObject {
     void screenshotsAtTabletAndPhoneSize() {
         {
             LibraryRig rig(7);
-            rig.openBrowser();
+            auto* browser = rig.openBrowser();
             saveScreenshot(*rig.stage, QStringLiteral("browser-tablet"));
+            // The keys' place: the second panel, scrolled into view.
+            key(browser->view(), Qt::Key_Right);
+            key(browser->view(), Qt::Key_Down);
+            QTest::qWait(400);  // the eased scroll
+            saveScreenshot(*rig.stage, QStringLiteral("browser-tablet-keys"));
         }
         LibraryRig rig(16, DeviceIdiom::Phone);
         auto* browser = rig.openBrowser();
