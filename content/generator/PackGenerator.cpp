@@ -16,6 +16,7 @@
 
 #include "DemoDocument.h"
 #include "DrumKit.h"
+#include "GuideWriter.h"
 #include "PackSource.h"
 #include "PatternSheet.h"
 #include "PlistWriter.h"
@@ -545,6 +546,28 @@ bool PackGenerator::run() {
         if (!writeDemos(samples, std::min<std::size_t>(samples.size(), 2), extras->demos,
                         *plan.genre, *plan.style, *source, roots.resources, written, error)) {
             return fail(error);
+        }
+    }
+    // The groove guides, drawn from the sheets the stems are made of.
+    for (const auto& top : catalogue.genres()) {
+        for (const auto& genre : top->subGenres()) {
+            const auto file = layout.genrePdfPath(*genre);
+            if (!file) continue;
+            GuideWriter::Guide guide{genre->name(), top->name(), {}};
+            for (const auto& plan : plans) {
+                if (plan.genre != genre.get()) continue;
+                GuideWriter::Style style{plan.style->number(),
+                                         plan.style->bpm(),
+                                         timesignature::displayName(plan.style->timeSignature()),
+                                         &plan.sheet,
+                                         {}};
+                for (std::size_t c = 0; c < plan.channelVoices.size(); ++c) {
+                    for (DrumVoice voice : plan.channelVoices[c])
+                        style.channelOf[voice] = genre->channelDescriptors()[c];
+                }
+                guide.styles.push_back(std::move(style));
+            }
+            if (!writeText(GuideWriter::render(guide), *file, written, error)) return fail(error);
         }
     }
     for (const auto& top : catalogue.genres()) {

@@ -86,6 +86,7 @@ struct Section {
     std::optional<PatternSheet::Part> over;  // groove played before a fill
     int line;
     std::vector<std::pair<DrumVoice, std::vector<std::vector<Stroke>>>> rows;
+    std::vector<std::string> rowMarks;
     std::vector<int> rowLines;
 };
 
@@ -173,7 +174,7 @@ std::optional<PatternSheet> PatternSheet::parse(std::string_view text, const std
             const Placement placement = isGroove(*part)          ? Placement::kRepeat
                                         : *part == Part::kEnding ? Placement::kFromStart
                                                                  : Placement::kFromEnd;
-            sections.push_back({*part, placement, over, lineNumber, {}, {}});
+            sections.push_back({*part, placement, over, lineNumber, {}, {}, {}});
             continue;
         }
 
@@ -218,15 +219,18 @@ std::optional<PatternSheet> PatternSheet::parse(std::string_view text, const std
         const auto voice = drumVoiceNamed(tokens[0]);
         if (!voice) return fail(lineNumber, "unknown voice '" + tokens[0] + "'");
         std::vector<std::vector<Stroke>> cells;
+        std::string marks;
         for (std::size_t i = 1; i < tokens.size(); ++i) {
             for (char c : tokens[i]) {
                 if (c == '|') continue;
                 auto strokes = strokesOf(c);
                 if (!strokes) return fail(lineNumber, std::string("unknown grid mark '") + c + "'");
                 cells.push_back(std::move(*strokes));
+                marks.push_back(c == '-' ? '.' : c);
             }
         }
         sections.back().rows.emplace_back(*voice, std::move(cells));
+        sections.back().rowMarks.push_back(std::move(marks));
         sections.back().rowLines.push_back(lineNumber);
     }
 
@@ -234,6 +238,17 @@ std::optional<PatternSheet> PatternSheet::parse(std::string_view text, const std
     if (stepsPerBeat == 0) return fail(lineNumber, "the sheet names no steps per beat");
 
     const int blockSteps = 2 * sheet.m_beatsPerBar * stepsPerBeat;
+    sheet.m_stepsPerBeat = stepsPerBeat;
+    sheet.m_swing = swing;
+    // The row of `voice` in a part's grid, made on first use.
+    auto gridRow = [&](Part part, DrumVoice voice) -> std::string& {
+        auto& rows = sheet.m_grids[static_cast<std::size_t>(part)];
+        for (auto& row : rows) {
+            if (row.voice == voice) return row.marks;
+        }
+        rows.push_back({voice, std::string(static_cast<std::size_t>(blockSteps), '.')});
+        return rows.back().marks;
+    };
     // Swing delays every second step of a pair; it needs an even grid.
     const bool swung = swing != 0.5 && stepsPerBeat % 2 == 0;
     auto beatOf = [&](double step) {
@@ -247,6 +262,12 @@ std::optional<PatternSheet> PatternSheet::parse(std::string_view text, const std
 
     for (const auto& section : sections) {
         auto& hits = sheet.m_parts[static_cast<std::size_t>(section.part)];
+        if (section.placement == Placement::kFromEnd) {
+            std::size_t longest = 0;
+            for (const auto& row : section.rows) longest = std::max(longest, row.second.size());
+            sheet.m_fillStarts[static_cast<std::size_t>(section.part)] =
+                blockSteps - static_cast<int>(std::min<std::size_t>(longest, blockSteps));
+        }
         for (std::size_t r = 0; r < section.rows.size(); ++r) {
             const auto& [voice, cells] = section.rows[r];
             const int length = static_cast<int>(cells.size());
@@ -262,9 +283,12 @@ std::optional<PatternSheet> PatternSheet::parse(std::string_view text, const std
             }
             const int first = section.placement == Placement::kFromEnd ? blockSteps - length : 0;
             const int repeats = section.placement == Placement::kRepeat ? blockSteps / length : 1;
+            std::string& marks = gridRow(section.part, voice);
             for (int rep = 0; rep < repeats; ++rep) {
                 for (int i = 0; i < length; ++i) {
                     const int step = first + rep * length + i;
+                    marks[static_cast<std::size_t>(step)] =
+                        section.rowMarks[r][static_cast<std::size_t>(i)];
                     for (const auto& stroke : cells[static_cast<std::size_t>(i)]) {
                         hits.push_back({voice, beatOf(step + stroke.fraction), stroke.offsetMs,
                                         stroke.velocity});
@@ -293,6 +317,11 @@ std::optional<PatternSheet> PatternSheet::parse(std::string_view text, const std
         auto& hits = sheet.m_parts[static_cast<std::size_t>(section.part)];
         for (const auto& hit : sheet.m_parts[static_cast<std::size_t>(*section.over)]) {
             if (hit.beat < fillStart) hits.push_back(hit);
+        }
+        const auto grooveSteps = static_cast<std::size_t>(blockSteps) - fillSteps;
+        for (const auto& groove : sheet.m_grids[static_cast<std::size_t>(*section.over)]) {
+            std::string& marks = gridRow(section.part, groove.voice);
+            for (std::size_t step = 0; step < grooveSteps; ++step) marks[step] = groove.marks[step];
         }
     }
 

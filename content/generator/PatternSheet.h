@@ -19,6 +19,14 @@ struct PatternHit {
     double velocity;  // 0 … 1
 };
 
+// One instrument's line of a part as written in its sheet: a mark per grid step of the whole
+// block ('.' for a rest), grooves repeated to the block's end, fills placed at the end after the
+// groove they are played over, the ending from the top.
+struct PatternRow {
+    DrumVoice voice;
+    std::string marks;
+};
+
 // The drum patterns of one style, read from a small text grid: grooves A/B/C, their fills and
 // the ending, each one two-bar block long. The format is described in content/patterns/README.
 class PatternSheet {
@@ -47,6 +55,18 @@ class PatternSheet {
     const std::vector<PatternHit>& hits(Part part) const {
         return m_parts[static_cast<std::size_t>(part)];
     }
+    // Grid steps per beat (12/8: per dotted beat, 6/8: per eighth). thread: any
+    int stepsPerBeat() const { return m_stepsPerBeat; }
+    // Delay of every second step, 0.5 when straight. thread: any
+    double swing() const { return m_swing; }
+    // The part as a grid, one row per voice in the order the sheet first names them; the same
+    // strokes `hits` gives, before the timing of swing and grace notes. thread: any
+    const std::vector<PatternRow>& grid(Part part) const {
+        return m_grids[static_cast<std::size_t>(part)];
+    }
+    // The grid step a fill's own strokes start at (the groove it is played over comes before);
+    // 0 for grooves and the ending. thread: any
+    int fillStartStep(Part part) const { return m_fillStarts[static_cast<std::size_t>(part)]; }
     // Every voice the sheet plays. thread: any
     std::vector<DrumVoice> voices() const;
 
@@ -58,7 +78,11 @@ class PatternSheet {
     int m_beatsPerBar = 0;
     double m_humanizeMs = 4.0;
     std::string m_kit = "studio";
+    int m_stepsPerBeat = 0;
+    double m_swing = 0.5;
     std::array<std::vector<PatternHit>, kPartCount> m_parts;
+    std::array<std::vector<PatternRow>, kPartCount> m_grids;
+    std::array<int, kPartCount> m_fillStarts{};
 };
 
 }  // namespace korvane

@@ -1,12 +1,14 @@
 // korvane-content-gen: generates the default content pack.
 //   korvane-content-gen --catalogue content/catalogue.json --resources DIR --library DIR
 //                       [--stamp FILE] [--jobs N] [--bitrate BPS]
+#include <QGuiApplication>
 #include <charconv>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "GuideWriter.h"
 #include "PackGenerator.h"
 
 namespace {
@@ -52,6 +54,13 @@ int main(int argc, char** argv) {
                      "[--stamp FILE] [--jobs N] [--bitrate BPS]\n";
         return 2;
     }
+    // The guides are drawn with Qt's painter; no window system is needed for that.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    if (!korvane::GuideWriter::loadFonts())
+        std::cerr
+            << "korvane-content-gen: Roboto Condensed is missing; guides use a default font\n";
     if (!korvane::PackGenerator(options, std::cout).run()) return 1;
     // The build reruns the generator until a run has completed.
     if (!stamp.empty()) std::ofstream(stamp) << "generated\n";

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "X11ScreenSize.h"
+#include "engine/VXAudioService.h"
 #include "platform/StorageRoots.h"
 #include "platform/audio/graph/AudioBackendFactory.h"
 #include "shell/CrashHandler.h"
@@ -144,6 +146,9 @@ int main(int argc, char** argv) {
     QtRunLoop loop;
     KorvaneCore core(loop, {.roots = arguments->roots, .backend = arguments->backend});
     CrashHandler::install(CrashHandler::defaultLogFile(), &core.analytics());
+    // The sound players (auditions, recordings) play on the same kind of output as the engine.
+    VXAudioService::install(std::make_unique<VXAudioService>(VXAudioService::Collaborators{
+        .mainLoop = loop, .resources = arguments->roots.resources, .backend = arguments->backend}));
 
     SingleInstance instance(SingleInstance::defaultName());
     instance.listen();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,47 @@ TEST(PatternSheetTest, PlacesGroovesFillsAndEndingsWhereTheyPlay) {
     EXPECT_EQ(beatsOf(*parsed, Part::kFillB, DrumVoice::kTomMid), (std::vector<double>{7}));
     // The ending plays once from the top.
     EXPECT_EQ(beatsOf(*parsed, Part::kEnding, DrumVoice::kCrash), (std::vector<double>{0}));
+}
+
+std::string marksOf(const PatternSheet& parsed, PatternSheet::Part part, DrumVoice voice) {
+    for (const auto& row : parsed.grid(part)) {
+        if (row.voice == voice) return row.marks;
+    }
+    return "(none)";
+}
+
+// The guides draw the grid; it must hold exactly the strokes that are played.
+TEST(PatternSheetTest, GridShowsWhatPlaysStepByStep) {
+    std::string error;
+    const auto parsed = PatternSheet::parse(sheet(kAllParts), "test", &error);
+    ASSERT_TRUE(parsed) << error;
+    using Part = PatternSheet::Part;
+    EXPECT_EQ(parsed->stepsPerBeat(), 1);
+    EXPECT_EQ(marksOf(*parsed, Part::kGrooveA, DrumVoice::kKick), "x...x...");
+    EXPECT_EQ(marksOf(*parsed, Part::kFillA, DrumVoice::kTomHigh), "......xX");
+    EXPECT_EQ(marksOf(*parsed, Part::kFillA, DrumVoice::kKick), "x...x...");
+    EXPECT_EQ(marksOf(*parsed, Part::kFillC, DrumVoice::kHat), "xxxxxxx.");
+    EXPECT_EQ(marksOf(*parsed, Part::kFillB, DrumVoice::kSnare), "(none)");
+    EXPECT_EQ(marksOf(*parsed, Part::kEnding, DrumVoice::kCrash), "X.......");
+    EXPECT_EQ(parsed->fillStartStep(Part::kFillA), 6);
+    EXPECT_EQ(parsed->fillStartStep(Part::kFillB), 7);
+    EXPECT_EQ(parsed->fillStartStep(Part::kGrooveA), 0);
+    EXPECT_EQ(parsed->fillStartStep(Part::kEnding), 0);
+    // Every mark is a stroke at its step, and every stroke has its mark.
+    for (std::size_t p = 0; p < PatternSheet::kPartCount; ++p) {
+        const auto part = static_cast<Part>(p);
+        std::size_t marks = 0;
+        for (const auto& row : parsed->grid(part)) {
+            for (std::size_t step = 0; step < row.marks.size(); ++step) {
+                if (row.marks[step] == '.') continue;
+                ++marks;
+                const auto beats = beatsOf(*parsed, part, row.voice);
+                EXPECT_NE(std::find(beats.begin(), beats.end(), static_cast<double>(step)),
+                          beats.end());
+            }
+        }
+        EXPECT_EQ(marks, parsed->hits(part).size()) << PatternSheet::partName(part);
+    }
 }
 
 TEST(PatternSheetTest, SwingDelaysEverySecondCell) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/KVAudioEngine.h"
+#include "engine/VXAudioService.h"
 #include "model/NotificationNames.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -18,6 +19,7 @@
 #include "platform/UserSettings.h"
 #include "platform/audio/AudioFileReader.h"
 #include "service/VXBackingTrackService.h"
+#include "ui/base/VXNavigationController.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
@@ -27,6 +29,7 @@
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXPopoverMenuView.h"
 #include "ui/editor/TempoSlider.h"
+#include "ui/library/VXGenreSelectorViewController.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
@@ -456,7 +459,23 @@ void VXTrackEditorViewController::genreButtonPressed() {
     timelineDeselectAllTrackItems();
     timelineLayoutAnimated(true);
     setJoinOff();
-    notAvailable(QStringLiteral("genre browser"));
+    auto* navigation = qobject_cast<VXNavigationController*>(parent());
+    if (!navigation) return notAvailable(QStringLiteral("genre browser"));
+    auto* browser = new VXGenreSelectorViewController(
+        {m_c.service, m_c.engine, m_c.notifications, m_c.analytics, m_c.settings, m_c.openUrl,
+         VXAudioService::instance()});
+    browser->setDelegate(this);
+    navigation->pushFadeViewController(browser);
+}
+
+void VXTrackEditorViewController::genreSelectorViewController(VXGenreSelectorViewController&,
+                                                              const VXGenre*) {
+    m_genreButton->setSelected(false);
+}
+
+void VXTrackEditorViewController::genreSelectorViewControllerDidLoadDemo(
+    VXGenreSelectorViewController&) {
+    m_genreButton->setSelected(false);
 }
 
 void VXTrackEditorViewController::bioButtonPressed() {

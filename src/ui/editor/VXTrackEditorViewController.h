@@ -9,6 +9,7 @@
 #include "ui/base/VXGesture.h"
 #include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXViewController.h"
+#include "ui/library/VXGenreSelectorViewControllerDelegate.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"
 
 namespace korvane {
@@ -34,7 +35,8 @@ class VXTrackItem;
 // the edit, tempo and action buttons. Main thread only.
 class VXTrackEditorViewController : public VXViewController,
                                     public VXTrackContentViewControllerDelegate,
-                                    public VXPopoverMenuViewDelegate {
+                                    public VXPopoverMenuViewDelegate,
+                                    public VXGenreSelectorViewControllerDelegate {
     Q_OBJECT
   public:
     struct Collaborators {
@@ -69,6 +71,11 @@ class VXTrackEditorViewController : public VXViewController,
     void openButtonPressed() override;
     void shareButtonPressed() override;
     void moreButtonPressed() override;
+
+    // ---- the genre browser's reports ----
+    void genreSelectorViewController(VXGenreSelectorViewController& controller,
+                                     const VXGenre* didSelectGenre) override;
+    void genreSelectorViewControllerDidLoadDemo(VXGenreSelectorViewController& controller) override;
 
     // ---- the key selector's choice ----
     void keySelectorDidSelectKey(int key, int variation, int blockType);
