@@ -27,6 +27,8 @@
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
 #include "ui/editor/TempoSlider.h"
+#include "ui/keys/VXKeySelectorViewController.h"
+#include "ui/mixer/VXMixerViewController.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
@@ -42,6 +44,8 @@ QString fromStd(const std::string& text) { return QString::fromStdString(text); 
 VXTrackEditorViewController::VXTrackEditorViewController(Collaborators collaborators,
                                                          QObject* parent)
     : VXViewController(parent), m_c(std::move(collaborators)) {
+    m_keySelector = new VXKeySelectorViewController(m_c.engine, this);
+    m_keySelector->setDelegate(this);
     observeNotifications();
 }
 
@@ -258,6 +262,7 @@ void VXTrackEditorViewController::refreshEditModeControls() {
     VXAnimator::fade(m_trackBuilderButton, 1.0 - normal, kModeSeconds, {}, linear);
     VXAnimator::fade(m_editHelpButton, 1.0 - normal, kModeSeconds, {}, linear);
     timelineSetTransportAlpha(on ? 0.5 : 1.0, !on);
+    m_keySelector->setKeysEnabled(on);
     const QRectF timeline = m_timelineHost->frame();
     QRectF keys = m_keySelectorHost->frame();
     keys.moveTop(on ? timeline.bottom() : LayoutEngine::screenSize().height());
@@ -390,9 +395,12 @@ void VXTrackEditorViewController::keySelectorDidSelectKey(int key, int variation
         return;
     }
     if (!m_selectTrackItem) return;
+    // Each settle of a wheel is one step of the timeline's undo.
+    m_timeline->beginExternalEdit();
     m_selectTrackItem->setKey(key);
     m_selectTrackItem->setBlockType(blockType);
     m_selectTrackItem->setKeyVariation(variation);
+    m_timeline->endExternalEdit();
 }
 
 void VXTrackEditorViewController::pinchDetected(const VXGesture& gesture) {
@@ -423,7 +431,11 @@ void VXTrackEditorViewController::setJoinOff() {
 void VXTrackEditorViewController::loadMixer() {
     if (isMenuOpen()) drawActionMenu(true);
     setJoinOff();
-    notAvailable(QStringLiteral("mixer screen"));
+    auto* mixer = new VXMixerViewController({m_c.service, m_c.engine, m_c.loop, m_c.notifications,
+                                             m_c.analytics, m_c.settings, m_c.openUrl});
+    mixer->setLoopStartIndex(static_cast<std::uint64_t>(m_c.engine.loopStartBarNumber()));
+    mixer->setLoopEndIndex(static_cast<std::uint64_t>(m_c.engine.loopEndBarNumber()));
+    VXMixerViewController::present(mixer, m_root);
 }
 
 void VXTrackEditorViewController::genreButtonPressed() {
@@ -595,9 +607,15 @@ void VXTrackEditorViewController::timelineSetTransportAlpha(qreal alpha, bool to
 
 // ---- key selector hand-off ----
 
-void VXTrackEditorViewController::keySelectorSetCurrentKey(int) {}
-void VXTrackEditorViewController::keySelectorSetCurrentBlockType(int, int) {}
-void VXTrackEditorViewController::keySelectorSetEndEnabled(bool) {}
-void VXTrackEditorViewController::keySelectorRedrawKeys() {}
+void VXTrackEditorViewController::keySelectorSetCurrentKey(int key) {
+    m_keySelector->setCurrentKey(key);
+}
+void VXTrackEditorViewController::keySelectorSetCurrentBlockType(int blockType, int variation) {
+    m_keySelector->setCurrentBlockType(blockType, variation);
+}
+void VXTrackEditorViewController::keySelectorSetEndEnabled(bool enabled) {
+    m_keySelector->setEndEnabled(enabled);
+}
+void VXTrackEditorViewController::keySelectorRedrawKeys() { m_keySelector->redrawKeys(); }
 
 }  // namespace korvane

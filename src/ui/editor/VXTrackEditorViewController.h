@@ -9,6 +9,7 @@
 #include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXGesture.h"
 #include "ui/base/VXViewController.h"
+#include "ui/keys/VXKeySelectorViewControllerDelegate.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"
 
 namespace korvane {
@@ -22,6 +23,7 @@ class VXAlertView;
 class VXBackingTrackService;
 class VXButton;
 class VXImageView;
+class VXKeySelectorViewController;
 class VXLabel;
 class VXPopoverMenuView;
 class VXTrack;
@@ -34,7 +36,8 @@ class VXTrackItem;
 // the edit, tempo and action buttons. Main thread only.
 class VXTrackEditorViewController : public VXViewController,
                                     public VXTrackContentViewControllerDelegate,
-                                    public VXPopoverMenuViewDelegate {
+                                    public VXPopoverMenuViewDelegate,
+                                    public VXKeySelectorViewControllerDelegate {
     Q_OBJECT
   public:
     struct Collaborators {
@@ -72,6 +75,10 @@ class VXTrackEditorViewController : public VXViewController,
 
     // ---- the key selector's choice ----
     void keySelectorDidSelectKey(int key, int variation, int blockType);
+    void keySelectorDidSelectKey(VXKeySelectorViewController&, int key, int variation,
+                                 int blockType) override {
+        keySelectorDidSelectKey(key, variation, blockType);
+    }
     // ---- the track builder's result ----
     void trackBuilderDidUpdateWithTrack(const std::shared_ptr<VXTrack>& track);
 
@@ -105,6 +112,7 @@ class VXTrackEditorViewController : public VXViewController,
     VXView* timelineHost() const { return m_timelineHost; }
     VXTrackContentViewController* trackContentViewController() const { return m_timeline; }
     VXView* keySelectorHost() const { return m_keySelectorHost; }
+    VXKeySelectorViewController* keySelectorViewController() const { return m_keySelector; }
     // Named controls: "play", "rewind", "keyboard", "bpm", "resetBpm", "action", "mixer",
     // "genre", "bio", "join", "contentHelp", "editHelp", "trackBuilder".
     VXButton* button(const QString& name) const;
@@ -180,6 +188,7 @@ class VXTrackEditorViewController : public VXViewController,
     VXView* m_timelineHost = nullptr;
     VXTrackContentViewController* m_timeline = nullptr;
     VXView* m_keySelectorHost = nullptr;
+    VXKeySelectorViewController* m_keySelector = nullptr;
     VXImageView* m_barBackground = nullptr;
     VXButton* m_mixerButton = nullptr;
     VXButton* m_keyboardButton = nullptr;

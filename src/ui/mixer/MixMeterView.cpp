@@ -1,0 +1,44 @@
+#include "ui/mixer/MixMeterView.h"
+
+#include <QPainter>
+
+#include "ui/base/VXImageCache.h"
+
+namespace korvane {
+
+MixMeterView::MixMeterView(QWidget* parent) : VXView(parent) { setUserInteractionEnabled(false); }
+
+void MixMeterView::setLights(int lit, int peak) {
+    if (lit == m_lit && peak == m_peak) return;
+    m_lit = lit;
+    m_peak = peak;
+    update();
+}
+
+QRectF MixMeterView::lightFrame(int k) const {
+    const double pitch = height() / static_cast<double>(kLightCount);
+    const double gap = pitch * 0.22;
+    return QRectF(0, height() - (k + 1) * pitch + gap / 2, width(), pitch - gap);
+}
+
+void MixMeterView::paint(QPainter& painter) {
+    auto& images = VXImageCache::instance();
+    static const QString names[4] = {
+        QStringLiteral("MeterLightGreen.png"), QStringLiteral("MeterLightGreenOff.png"),
+        QStringLiteral("MeterLightRed.png"), QStringLiteral("MeterLightRedOff.png")};
+    for (int k = 0; k < kLightCount; ++k) {
+        const bool red = k >= kGreenLights;
+        const bool on = k < m_lit;
+        images.draw(painter, names[(red ? 2 : 0) + (on ? 0 : 1)], lightFrame(k));
+    }
+    if (m_peak >= m_lit && m_peak >= 0 && m_peak < kLightCount) {
+        const QRectF r = lightFrame(m_peak).adjusted(1, 1, -1, -1);
+        const QColor colour =
+            m_peak >= kGreenLights ? QColor(0xff, 0x6a, 0x50, 200) : QColor(0x6c, 0xf0, 0x70, 170);
+        painter.setPen(QPen(colour, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(r, 2, 2);
+    }
+}
+
+}  // namespace korvane
