@@ -1,6 +1,9 @@
 #include "ui/keys/KeyWheelView.h"
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/base/LayoutEngine.h"
@@ -10,6 +13,31 @@
 #include "ui/keys/VXToggleButton.h"
 
 namespace korvane {
+namespace {
+
+// Soft ends over the strip, so entries fade into the wheel instead of being cut off.
+class WheelEdges : public VXView {
+  public:
+    explicit WheelEdges(QWidget* parent) : VXView(parent) { setUserInteractionEnabled(false); }
+
+  protected:
+    void paint(QPainter& painter) override {
+        const double w = std::min(width() / 5.0, LayoutEngine::pick(56.0, 28.0));
+        const QColor solid(0x14, 0x18, 0x1f);
+        QColor clear = solid;
+        clear.setAlpha(0);
+        QLinearGradient left(0, 0, w, 0);
+        left.setColorAt(0, solid);
+        left.setColorAt(1, clear);
+        painter.fillRect(QRectF(0, 0, w, height()), left);
+        QLinearGradient right(width() - w, 0, width(), 0);
+        right.setColorAt(0, clear);
+        right.setColorAt(1, solid);
+        painter.fillRect(QRectF(width() - w, 0, w, height()), right);
+    }
+};
+
+}  // namespace
 
 KeyWheelView::KeyWheelView(QSizeF size, const Entries& entries, QWidget* parent) : VXView(parent) {
     initKeysResources();
@@ -38,6 +66,9 @@ KeyWheelView::KeyWheelView(QSizeF size, const Entries& entries, QWidget* parent)
         m_scroll->addButton(button, x, (size.height() - button->height()) / 2.0);
         x += button->width();
     }
+
+    auto* edges = new WheelEdges(this);
+    edges->setFrame(QRectF(QPointF(), size));
 
     // The frame that marks the centred value; a tap inside it reports that value again.
     m_centreButton = new VXButton(this);

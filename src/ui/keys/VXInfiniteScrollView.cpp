@@ -74,7 +74,6 @@ void VXInfiniteScrollView::layoutSubviews() {
     // their distance from the centre.
     const double left = m_offset;
     const double right = m_offset + visible;
-    const double centre = m_offset + visible / 2.0;
     VXToggleButton* selected = nullptr;
     double best = -1.0;
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
@@ -87,7 +86,9 @@ void VXInfiniteScrollView::layoutSubviews() {
             for (int guard = 0; frame.left() > right && guard < 64; ++guard)
                 frame.translate(-m_viewsWidth, 0);
         }
-        const double edge = std::min(centre - frame.left(), frame.right() - centre);
+        // 1 in the middle of the visible area, 0 at its edges.
+        const double middle = frame.center().x();
+        const double edge = std::min(middle - left, right - middle);
         const double alpha = std::clamp(2.0 * edge / visible, 0.0, 1.0);
         button->setAlpha(alpha);
         // 3. The most visible one is the selection.

@@ -6,7 +6,10 @@
 #include "engine/KVAudioEngine.h"
 #include "model/VXBlockTypeMapper.h"
 #include "ui/base/LayoutEngine.h"
+#include "ui/base/VXFonts.h"
 #include "ui/base/VXImageView.h"
+#include "ui/base/VXLabel.h"
+#include "ui/base/VXStagePalette.h"
 #include "ui/keys/KeysResources.h"
 #include "ui/keys/VXBlockTypeView.h"
 #include "ui/keys/VXKeySelectorViewControllerDelegate.h"
@@ -62,6 +65,19 @@ VXView* VXKeySelectorViewController::loadView() {
                                           second.bottom() - backgroundTop + 1));
     buildKeyVariationView();
     buildBlockTypeView();
+    // What each wheel sets, beside it.
+    const QString captions[] = {tr("VARIATION"), tr("BLOCK TYPE")};
+    for (int row = 0; row < 2; ++row) {
+        auto* caption = new VXLabel(m_panel);
+        caption->setFont(VXFonts::dinCondBold(18, 11));
+        caption->setTextColor(VXStagePalette::textSecondary());
+        caption->setText(captions[row]);
+        caption->sizeToFit();
+        const QRectF wheel = wheelFrame(row);
+        caption->setOrigin(
+            QPointF(m_selectorBackground->frame().right() + LayoutEngine::pick(16, 10),
+                    wheel.center().y() - caption->height() / 2.0));
+    }
     m_panel->resize(m_panel->width(),
                     static_cast<int>(std::ceil(second.bottom() + LayoutEngine::pick(62, 0))));
     m_transposeView->setParent(nullptr);

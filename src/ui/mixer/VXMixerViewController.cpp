@@ -516,7 +516,7 @@ void VXMixerViewController::layoutPanel(const QRectF& panel) {
     m_playButton->setHelp(tr("Play / pause"), QStringLiteral("Space"));
     const double transportY = y + m_playButton->height() / 2.0;
     const double centreX = panel.center().x();
-    const double spread = LayoutEngine::pick(36, 20);
+    const double spread = LayoutEngine::pick(54, 27);
     m_rewindButton->setCentre(QPointF(centreX - spread, transportY));
     m_playButton->setCentre(QPointF(centreX + spread, transportY));
     y += m_playButton->height() + gap * 2;
