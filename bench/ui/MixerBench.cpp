@@ -23,6 +23,7 @@
 #include "ui/keys/VXInfiniteScrollView.h"
 #include "ui/keys/VXKeySelectorViewController.h"
 #include "ui/keys/VXKeyVariationView.h"
+#include "ui/mixer/MixMeterView.h"
 #include "ui/mixer/VXMixSlider.h"
 #include "ui/mixer/VXMixerViewController.h"
 
@@ -75,6 +76,7 @@ struct Stage {
         QApplication::processEvents();
     }
     void showKeys() {
+        if (editor->isEditMode()) return;
         editor->keyboardButtonPressed();
         QApplication::processEvents();
     }
@@ -101,6 +103,39 @@ double power(int step, int channel) {
     return std::abs(std::sin(phase)) * (0.55 + 0.1 * channel) + 0.05;
 }
 
+// One frame of a fast flick (1 500 points a second at 60 frames a second) on both wheels.
+void BM_WheelFlickFrame(benchmark::State& state) {
+    Stage& s = stage();
+    s.showKeys();
+    VXKeySelectorViewController* keys = s.editor->keySelectorViewController();
+    VXInfiniteScrollView* wheels[] = {keys->keyVariationView()->scrollView(),
+                                      keys->blockTypeView()->scrollView()};
+    for (auto _ : state) {
+        for (VXInfiniteScrollView* wheel : wheels)
+            wheel->setContentOffset(wheel->contentOffset() + 25.0);
+        paint();
+    }
+    state.counters["visible"] = keys->view()->isVisible() ? 1 : 0;
+}
+BENCHMARK(BM_WheelFlickFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the whole panel (background, both wheels, captions) painted at once:
+// the most a frame can cost.
+void BM_WheelFlickFrameWholePanel(benchmark::State& state) {
+    Stage& s = stage();
+    s.showKeys();
+    VXKeySelectorViewController* keys = s.editor->keySelectorViewController();
+    VXInfiniteScrollView* wheels[] = {keys->keyVariationView()->scrollView(),
+                                      keys->blockTypeView()->scrollView()};
+    for (auto _ : state) {
+        for (VXInfiniteScrollView* wheel : wheels)
+            wheel->setContentOffset(wheel->contentOffset() + 25.0);
+        keys->view()->repaint();
+    }
+    state.counters["visible"] = keys->view()->isVisible() ? 1 : 0;
+}
+BENCHMARK(BM_WheelFlickFrameWholePanel)->Unit(benchmark::kMicrosecond);
+
 void BM_MeterRefresh(benchmark::State& state) {
     Stage& s = stage();
     s.openMixer();
@@ -113,6 +148,23 @@ void BM_MeterRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MeterRefresh)->Unit(benchmark::kMicrosecond);
+
+// Only what a refresh changes, painted straight away (no window pass): the meters' own cost.
+void BM_MeterRefreshMetersOnly(benchmark::State& state) {
+    Stage& s = stage();
+    s.openMixer();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        for (int i = 0; i < VXMixerViewController::kStripCount; ++i) {
+            VXMixSlider* strip = s.mixer->slider(i);
+            const int before = strip->litLightCount();
+            strip->setAudioLevel(power(step, i));
+            if (strip->litLightCount() != before) strip->meterView()->repaint();
+        }
+    }
+}
+BENCHMARK(BM_MeterRefreshMetersOnly)->Unit(benchmark::kMicrosecond);
 
 // The whole handler of the power notice while a track plays (engine read included).
 void BM_MeterRefreshFromPlayingEngine(benchmark::State& state) {
@@ -129,21 +181,6 @@ void BM_MeterRefreshFromPlayingEngine(benchmark::State& state) {
     s.loop.runUntilIdle();
 }
 BENCHMARK(BM_MeterRefreshFromPlayingEngine)->Unit(benchmark::kMicrosecond);
-
-// One frame of a fast flick (1 500 points a second at 60 frames a second) on both wheels.
-void BM_WheelFlickFrame(benchmark::State& state) {
-    Stage& s = stage();
-    s.showKeys();
-    VXKeySelectorViewController* keys = s.editor->keySelectorViewController();
-    VXInfiniteScrollView* wheels[] = {keys->keyVariationView()->scrollView(),
-                                      keys->blockTypeView()->scrollView()};
-    for (auto _ : state) {
-        for (VXInfiniteScrollView* wheel : wheels)
-            wheel->setContentOffset(wheel->contentOffset() + 25.0);
-        paint();
-    }
-}
-BENCHMARK(BM_WheelFlickFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPixmap>
+
 #include "ui/base/VXView.h"
 
 namespace korvane {
@@ -27,6 +29,12 @@ class MixMeterView : public VXView {
     void paint(QPainter& painter) override;
 
   private:
+    // The four light images at the lights' size, fetched once per size and pixel ratio.
+    void refreshImages();
+
+    QPixmap m_images[4];  // green on, green off, red on, red off
+    QSizeF m_imageSize;
+    qreal m_imageRatio = 0.0;
     int m_lit = 0;
     int m_peak = -1;
 };
