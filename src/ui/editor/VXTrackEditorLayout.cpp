@@ -13,6 +13,7 @@
 #include "ui/base/VXPopoverMenuView.h"
 #include "ui/base/VXStagePalette.h"
 #include "ui/editor/VXTrackEditorViewController.h"
+#include "ui/keys/VXKeySelectorViewController.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 
 namespace korvane {
@@ -51,6 +52,8 @@ VXView* VXTrackEditorViewController::loadView() {
             [](const QString& text) { VXNotificationView::showMessage(text); });
     m_keySelectorHost = new VXView(m_root);
     m_keySelectorHost->setObjectName(QStringLiteral("keySelectorHost"));
+    m_keySelector->view()->setParent(m_keySelectorHost);
+    m_keySelector->view()->show();
 
     m_barBackground = new VXImageView(QStringLiteral("BpmBackground.png"), m_root);
     m_mixerButton = buttonWithImageName(QStringLiteral("MixerIcon.png"), true);

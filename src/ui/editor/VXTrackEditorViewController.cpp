@@ -30,6 +30,8 @@
 #include "ui/base/VXPopoverMenuView.h"
 #include "ui/editor/TempoSlider.h"
 #include "ui/library/VXGenreSelectorViewController.h"
+#include "ui/keys/VXKeySelectorViewController.h"
+#include "ui/mixer/VXMixerViewController.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
@@ -45,6 +47,8 @@ QString fromStd(const std::string& text) { return QString::fromStdString(text); 
 VXTrackEditorViewController::VXTrackEditorViewController(Collaborators collaborators,
                                                          QObject* parent)
     : VXViewController(parent), m_c(std::move(collaborators)) {
+    m_keySelector = new VXKeySelectorViewController(m_c.engine, this);
+    m_keySelector->setDelegate(this);
     observeNotifications();
 }
 
@@ -277,6 +281,7 @@ void VXTrackEditorViewController::refreshEditModeControls() {
     VXAnimator::fade(m_trackBuilderButton, 1.0 - normal, kModeSeconds, {}, linear);
     VXAnimator::fade(m_editHelpButton, 1.0 - normal, kModeSeconds, {}, linear);
     timelineSetTransportAlpha(on ? 0.5 : 1.0, !on);
+    m_keySelector->setKeysEnabled(on);
     const QRectF timeline = m_timelineHost->frame();
     QRectF keys = m_keySelectorHost->frame();
     keys.moveTop(on ? timeline.bottom() : LayoutEngine::screenSize().height());
@@ -416,9 +421,12 @@ void VXTrackEditorViewController::keySelectorDidSelectKey(int key, int variation
         return;
     }
     if (!m_selectTrackItem) return;
+    // Each settle of a wheel is one step of the timeline's undo.
+    m_timeline->beginExternalEdit();
     m_selectTrackItem->setKey(key);
     m_selectTrackItem->setBlockType(blockType);
     m_selectTrackItem->setKeyVariation(variation);
+    m_timeline->endExternalEdit();
 }
 
 void VXTrackEditorViewController::pinchDetected(const VXGesture& gesture) {
@@ -449,7 +457,11 @@ void VXTrackEditorViewController::setJoinOff() {
 void VXTrackEditorViewController::loadMixer() {
     if (isMenuOpen()) drawActionMenu(true);
     setJoinOff();
-    notAvailable(QStringLiteral("mixer screen"));
+    auto* mixer = new VXMixerViewController({m_c.service, m_c.engine, m_c.loop, m_c.notifications,
+                                             m_c.analytics, m_c.settings, m_c.openUrl});
+    mixer->setLoopStartIndex(static_cast<std::uint64_t>(m_c.engine.loopStartBarNumber()));
+    mixer->setLoopEndIndex(static_cast<std::uint64_t>(m_c.engine.loopEndBarNumber()));
+    VXMixerViewController::present(mixer, m_root, qobject_cast<VXNavigationController*>(parent()));
 }
 
 void VXTrackEditorViewController::genreButtonPressed() {
@@ -637,9 +649,15 @@ void VXTrackEditorViewController::timelineSetTransportAlpha(qreal alpha, bool to
 
 // ---- key selector hand-off ----
 
-void VXTrackEditorViewController::keySelectorSetCurrentKey(int) {}
-void VXTrackEditorViewController::keySelectorSetCurrentBlockType(int, int) {}
-void VXTrackEditorViewController::keySelectorSetEndEnabled(bool) {}
-void VXTrackEditorViewController::keySelectorRedrawKeys() {}
+void VXTrackEditorViewController::keySelectorSetCurrentKey(int key) {
+    m_keySelector->setCurrentKey(key);
+}
+void VXTrackEditorViewController::keySelectorSetCurrentBlockType(int blockType, int variation) {
+    m_keySelector->setCurrentBlockType(blockType, variation);
+}
+void VXTrackEditorViewController::keySelectorSetEndEnabled(bool enabled) {
+    m_keySelector->setEndEnabled(enabled);
+}
+void VXTrackEditorViewController::keySelectorRedrawKeys() { m_keySelector->redrawKeys(); }
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXViewController.h"
 #include "ui/library/VXGenreSelectorViewControllerDelegate.h"
+#include "ui/keys/VXKeySelectorViewControllerDelegate.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"
 
 namespace korvane {
@@ -23,6 +24,7 @@ class VXAlertView;
 class VXBackingTrackService;
 class VXButton;
 class VXImageView;
+class VXKeySelectorViewController;
 class VXLabel;
 class VXPopoverMenuView;
 class VXTrack;
@@ -36,7 +38,8 @@ class VXTrackItem;
 class VXTrackEditorViewController : public VXViewController,
                                     public VXTrackContentViewControllerDelegate,
                                     public VXPopoverMenuViewDelegate,
-                                    public VXGenreSelectorViewControllerDelegate {
+                                    public VXGenreSelectorViewControllerDelegate,
+                                    public VXKeySelectorViewControllerDelegate {
     Q_OBJECT
   public:
     struct Collaborators {
@@ -79,6 +82,10 @@ class VXTrackEditorViewController : public VXViewController,
 
     // ---- the key selector's choice ----
     void keySelectorDidSelectKey(int key, int variation, int blockType);
+    void keySelectorDidSelectKey(VXKeySelectorViewController&, int key, int variation,
+                                 int blockType) override {
+        keySelectorDidSelectKey(key, variation, blockType);
+    }
     // ---- the track builder's result ----
     void trackBuilderDidUpdateWithTrack(const std::shared_ptr<VXTrack>& track);
 
@@ -112,6 +119,7 @@ class VXTrackEditorViewController : public VXViewController,
     VXView* timelineHost() const { return m_timelineHost; }
     VXTrackContentViewController* trackContentViewController() const { return m_timeline; }
     VXView* keySelectorHost() const { return m_keySelectorHost; }
+    VXKeySelectorViewController* keySelectorViewController() const { return m_keySelector; }
     // Named controls: "play", "rewind", "keyboard", "bpm", "resetBpm", "action", "mixer",
     // "genre", "bio", "join", "contentHelp", "editHelp", "trackBuilder".
     VXButton* button(const QString& name) const;
@@ -188,6 +196,7 @@ class VXTrackEditorViewController : public VXViewController,
     VXView* m_timelineHost = nullptr;
     VXTrackContentViewController* m_timeline = nullptr;
     VXView* m_keySelectorHost = nullptr;
+    VXKeySelectorViewController* m_keySelector = nullptr;
     VXImageView* m_barBackground = nullptr;
     VXButton* m_mixerButton = nullptr;
     VXButton* m_keyboardButton = nullptr;

@@ -106,6 +106,10 @@ class VXTrackContentViewController : public VXView,
     void redo();
     bool canUndo() { return m_editor->canUndo(); }
     bool canRedo() { return m_editor->canRedo(); }
+    // Changes made from outside between these two (the key selector writing into the selected
+    // block) form one undo step.
+    void beginExternalEdit() { m_editor->beginGesture(); }
+    void endExternalEdit() { m_editor->endGesture(); }
 
     // ---- state, for the editor's tests and screenshots ----
     const std::vector<VXBarButton*>& barButtons() const { return m_barButtons; }
