@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "X11ScreenSize.h"
+#include "engine/VXAudioService.h"
 #include "platform/StorageRoots.h"
 #include "platform/audio/graph/AudioBackendFactory.h"
 #include "shell/CrashHandler.h"
@@ -144,6 +145,9 @@ int main(int argc, char** argv) {
     QtRunLoop loop;
     KorvaneCore core(loop, {.roots = arguments->roots, .backend = arguments->backend});
     CrashHandler::install(CrashHandler::defaultLogFile(), &core.analytics());
+    // Auditions of recordings and renderings, on the same kind of output as the engine.
+    VXAudioService::install(std::make_unique<VXAudioService>(VXAudioService::Collaborators{
+        .mainLoop = loop, .resources = arguments->roots.resources, .backend = arguments->backend}));
 
     SingleInstance instance(SingleInstance::defaultName());
     instance.listen();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -9,6 +10,9 @@
 #include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXGesture.h"
 #include "ui/base/VXViewController.h"
+#include "ui/files/FilesContext.h"
+#include "ui/files/VXFilesPanel.h"
+#include "ui/files/VXFilesPanelDelegates.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"
 
 namespace korvane {
@@ -34,7 +38,11 @@ class VXTrackItem;
 // the edit, tempo and action buttons. Main thread only.
 class VXTrackEditorViewController : public VXViewController,
                                     public VXTrackContentViewControllerDelegate,
-                                    public VXPopoverMenuViewDelegate {
+                                    public VXPopoverMenuViewDelegate,
+                                    public VXSaveTrackViewControllerDelegate,
+                                    public VXOpenTrackViewControllerDelegate,
+                                    public VXShareTrackViewControllerDelegate,
+                                    public VXRecordingViewControllerDelegate {
     Q_OBJECT
   public:
     struct Collaborators {
@@ -69,6 +77,16 @@ class VXTrackEditorViewController : public VXViewController,
     void openButtonPressed() override;
     void shareButtonPressed() override;
     void moreButtonPressed() override;
+
+    // ---- the file panels' reports ----
+    void saveTrackViewControllerWasDismissed(VXSaveTrackViewController* controller) override;
+    void openTrackViewControllerDidCancel(VXOpenTrackViewController* controller) override;
+    void openTrackViewControllerDidOpenTrack(VXOpenTrackViewController* controller) override;
+    void shareTrackViewControllerWasDismissed(VXShareTrackViewController* controller) override;
+    void recordionViewControllerWasDismissed(VXRecordingViewController* controller,
+                                             bool successful) override;
+    // The file panel showing now (save, open, share or recording), if any.
+    VXFilesPanel* filesPanel() const { return m_filesPanel; }
 
     // ---- the key selector's choice ----
     void keySelectorDidSelectKey(int key, int variation, int blockType);
@@ -150,6 +168,9 @@ class VXTrackEditorViewController : public VXViewController,
     void notAvailable(const QString& screen);
     void showAlert(const QString& title, const QString& message, std::function<void(int)> answer);
     void refreshEditModeControls();
+    FilesContext filesContext() const;
+    void showFilesPanel(VXFilesPanel* panel);
+    void hideFilesPanel(VXFilesPanel* panel);
 
     // ---- timeline hand-off ----
     // Every call the editor makes on the timeline, in one place. The timeline is wired into
@@ -198,6 +219,7 @@ class VXTrackEditorViewController : public VXViewController,
     VXLabel* m_subGenreLabel = nullptr;
     VXPopoverMenuView* m_menuView = nullptr;
     VXView* m_interceptView = nullptr;
+    QPointer<VXFilesPanel> m_filesPanel;
 
     TimerHandle m_touchTimer;
     TimerHandle m_checkLoadTimer;
