@@ -31,6 +31,22 @@ void PanelRootView::keyPressEvent(QKeyEvent* event) {
     VXView::keyPressEvent(event);
 }
 
+bool PanelRootView::focusNextPrevChild(bool next) {
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            chain << w;
+        }
+    }
+    if (chain.isEmpty()) return true;
+    qsizetype at = chain.indexOf(focusWidget());
+    at = at < 0 ? (next ? 0 : chain.size() - 1)
+                : (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain[at]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 bool PanelRootView::pointerEvent(const VXPointerEvent& event) {
     // A tap beside the fields puts the keyboard away, as on a touch screen.
     if (event.phase == VXPointerPhase::Began) setFocus(Qt::MouseFocusReason);

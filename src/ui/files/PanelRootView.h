@@ -20,6 +20,8 @@ class PanelRootView : public VXView {
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool pointerEvent(const VXPointerEvent& event) override;
+    // Tab and Shift+Tab go round the panel's own fields and lists, never to the screen behind.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     std::function<void()> m_onEscape;

@@ -1,6 +1,7 @@
 #include "ui/files/VXOpenTrackViewController.h"
 
 #include <QPointer>
+#include <cmath>
 
 #include "service/VXBackingTrackService.h"
 #include "ui/base/LayoutEngine.h"
@@ -32,13 +33,15 @@ void VXOpenTrackViewController::buildPanel() {
         makeHeading(QStringLiteral("Choose a track to open!"), panel.top() + 2 * closeTop);
     title->setObjectName(QStringLiteral("heading"));
 
-    const QSizeF size(LayoutEngine::pick(560, 360), LayoutEngine::pick(300, 150));
+    const double width = LayoutEngine::pick(560, 360);
     m_trackList = new VXTrackListView(root());
-    // Centred under the heading, in the room left below it.
+    // Centred under the heading and as tall as the room below it allows, in whole rows, so no
+    // row is cut at the bottom until the list scrolls.
     const double top = title->frame().bottom() + LayoutEngine::pick(30, 12);
-    m_trackList->setFrame(
-        QRectF(panel.center().x() - size.width() / 2, top, size.width(),
-               std::min(size.height(), panel.bottom() - top - LayoutEngine::pick(30, 12))));
+    const double room = panel.bottom() - top - LayoutEngine::pick(40, 16);
+    const double rowHeight = VXTrackDetailTableCell::rowHeight();
+    const double height = std::max(1.0, std::floor(room / rowHeight)) * rowHeight;
+    m_trackList->setFrame(QRectF(panel.center().x() - width / 2, top, width, height));
     m_trackList->setEmptyText(
         QStringLiteral("No saved tracks yet.\nSave one from the menu and it appears here."));
     m_trackList->setCellFactory([this](int row, QWidget* parent) {

@@ -79,15 +79,15 @@ void VXRecordingViewController::buildPanel() {
                           text(track ? track->trackName() : std::nullopt));
     connect(m_fields.title, &QLineEdit::returnPressed, this, [this] { saveButtonPressed(); });
 
-    // The action icon: a large faint sign of what the panel does now, left of the fields.
+    // The action icon: a large faint sign of what the panel does now, between the heading and
+    // the fields.
     m_actionIcon = new VXImageView(QStringLiteral("Save"), root());
     m_actionIcon->sizeToFit();
-    const QRectF label = m_fields.authorLabel->frame();
-    const double fieldsMiddle =
-        (m_fields.author->geometry().top() + m_fields.title->geometry().bottom()) / 2.0;
+    const double gapAbove = m_fields.author->geometry().top() - headingBottom;
     QRectF icon = m_actionIcon->frame();
-    icon.moveCenter(
-        QPointF((panel.left() + label.left() + LayoutEngine::pick(40, 20)) / 2.0, fieldsMiddle));
+    const double side = std::min(icon.height(), gapAbove * 0.75);
+    icon.setSize(QSizeF(side, side));
+    icon.moveCenter(QPointF(panel.center().x(), headingBottom + gapAbove / 2));
     m_actionIcon->setFrame(icon);
     m_actionIcon->setAlpha(0.25);
 
@@ -98,10 +98,8 @@ void VXRecordingViewController::buildPanel() {
     m_saveButton->setFrame(save);
 
     m_sharingButton = makeButton(QStringLiteral("Other"));
-    m_sharingButton->setHelp(tr("Save a copy, open it or show it in its folder"));
     m_sharingButton->setFrame(save);
     m_emailButton = makeButton(QStringLiteral("Email"));
-    m_emailButton->setHelp(tr("E-mail the recording"));
     QRectF email = save;
     email.moveRight(save.left() - LayoutEngine::pick(20, 10));
     m_emailButton->setFrame(email);
@@ -121,16 +119,27 @@ void VXRecordingViewController::buildPanel() {
     m_playbackButton->sizeToFit();
     m_playbackButton->setHelp(tr("Play / stop the recording"), QStringLiteral("Space"));
     QRectF play = m_playbackButton->frame();
-    play.moveCenter(QPointF(field.left() + play.width() / 2, save.center().y()));
+    play.moveCenter(
+        QPointF(save.left() - LayoutEngine::pick(20, 10) - play.width() / 2, save.center().y()));
     m_playbackButton->setFrame(play);
 
     connect(m_playbackButton, &VXButton::tapped, this, [this] { playbackButtonPressed(); });
     connect(m_saveButton, &VXButton::tapped, this, [this] { saveButtonPressed(); });
     connect(m_emailButton, &VXButton::tapped, this, [this] { emailButtonPressed(); });
     connect(m_sharingButton, &VXButton::tapped, this, [this] { sharingButtonPressed(); });
+    m_emailButton->setHelp(tr("E-mail the recording"), QStringLiteral("E"));
+    m_sharingButton->setHelp(tr("Save a copy, open it or show it in its folder"),
+                             QStringLiteral("O"));
     static_cast<PanelRootView*>(root())->setKeyHandler([this](int key) {
-        if (key != Qt::Key_Space) return false;
-        playbackButtonPressed();
+        if (key == Qt::Key_Space) {
+            playbackButtonPressed();
+        } else if (key == Qt::Key_E && m_saved) {
+            emailButtonPressed();
+        } else if (key == Qt::Key_O && m_saved) {
+            sharingButtonPressed();
+        } else {
+            return false;
+        }
         return true;
     });
     m_hud = new VXProgressHud(root());
@@ -226,6 +235,10 @@ void VXRecordingViewController::showShareState(bool animated) {
     m_saveButton->setUserInteractionEnabled(false);
     VXAnimator::fade(m_saveInfoLabel, 0.0, seconds);
     VXAnimator::fade(m_shareInfoLabel, 1.0, seconds);
+    // The play button makes way for "Email".
+    QRectF play = m_playbackButton->frame();
+    play.moveRight(m_emailButton->frame().left() - LayoutEngine::pick(20, 10));
+    VXAnimator::move(m_playbackButton, play, seconds);
     for (VXButton* shown : {m_emailButton, m_sharingButton}) {
         VXAnimator::fade(shown, 1.0, seconds);
         shown->setUserInteractionEnabled(true);

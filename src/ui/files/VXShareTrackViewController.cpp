@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <cmath>
 
 #include "engine/KVAudioEngine.h"
 #include "engine/TrackRenderer.h"
@@ -24,6 +25,7 @@
 #include "ui/files/FileWriteAlert.h"
 #include "ui/files/MailComposer.h"
 #include "ui/files/MailTexts.h"
+#include "ui/files/PanelRootView.h"
 #include "ui/files/SavedTrackForRendering.h"
 #include "ui/files/VXShareSheetView.h"
 #include "ui/files/VXTrackListView.h"
@@ -88,12 +90,14 @@ void VXShareTrackViewController::buildPanel() {
     if (chooser.right() > closeLeft) chooser.moveRight(closeLeft);
     m_fileChooser->setFrame(chooser);
 
-    const QSizeF size(LayoutEngine::pick(560, 360), LayoutEngine::pick(300, 150));
+    const double width = LayoutEngine::pick(560, 360);
     m_list = new VXTrackListView(root());
-    const double top = chooser.bottom() + LayoutEngine::pick(36, 14);
-    m_list->setFrame(
-        QRectF(cx - size.width() / 2, top, size.width(),
-               std::min(size.height(), panel.bottom() - top - LayoutEngine::pick(30, 12))));
+    // As tall as the room below the chooser allows, in whole rows.
+    const double top = chooser.bottom() + LayoutEngine::pick(30, 12);
+    const double room = panel.bottom() - top - LayoutEngine::pick(40, 16);
+    const double rowHeight = VXTrackDetailTableCell::rowHeight();
+    m_list->setFrame(QRectF(cx - width / 2, top, width,
+                            std::max(1.0, std::floor(room / rowHeight)) * rowHeight));
     m_list->setCellFactory([this](int row, QWidget* parent) -> VXTrackDetailTableCell* {
         const double width = m_list->rect().width();
         VXTrackDetailTableCell* cell = nullptr;
@@ -118,7 +122,6 @@ void VXShareTrackViewController::buildPanel() {
                                    panel.top() + LayoutEngine::pick(40, 15));
     const double headingBottom = m_optionsHeading->frame().bottom();
     m_emailButton = makeButton(QStringLiteral("Email"));
-    m_emailButton->setHelp(tr("E-mail it"));
     QRectF email = m_emailButton->frame();
     email.moveTopLeft(QPointF(cx - email.width() / 2, headingBottom + LayoutEngine::pick(40, 14)));
     m_emailButton->setFrame(email);
@@ -134,9 +137,7 @@ void VXShareTrackViewController::buildPanel() {
     m_divider->setFrame(
         QRectF(cx - content.width() / 2, dividerY, content.width(), LayoutEngine::pick(2, 1)));
     m_otherButton = makeButton(QStringLiteral("Other"));
-    m_otherButton->setHelp(tr("Save a copy, open it or show it in its folder"));
     m_exportButton = makeButton(QStringLiteral("Export KV File"));
-    m_exportButton->setHelp(tr("Share the track document itself"));
     const double gap = LayoutEngine::pick(48, 24);
     QRectF other = m_otherButton->frame();
     const double rowTop = dividerY + LayoutEngine::pick(40, 16);
@@ -149,6 +150,31 @@ void VXShareTrackViewController::buildPanel() {
     m_line->setBackgroundColor(Qt::white);
     m_line->setFrame(QRectF(cx - 0.5, rowTop + other.height() * 0.1, 1, other.height() * 0.8));
 
+    // The whole group sits in the middle of the room under the heading.
+    const double dy = (headingBottom + panel.bottom()) / 2 - (email.top() + other.bottom()) / 2;
+    for (VXView* view : std::initializer_list<VXView*>{m_emailButton, m_contentChooser, m_divider,
+                                                       m_otherButton, m_exportButton, m_line}) {
+        view->setFrame(view->frame().translated(0, dy));
+    }
+
+    // Keys for the options: E-mail, Other / Export Audio, eXport the document.
+    m_emailButton->setHelp(tr("E-mail it"), QStringLiteral("E"));
+    m_otherButton->setHelp(tr("Save a copy, open it or show it in its folder"),
+                           QStringLiteral("O"));
+    m_exportButton->setHelp(tr("Share the track document itself"), QStringLiteral("X"));
+    static_cast<PanelRootView*>(root())->setKeyHandler([this](int key) {
+        if (m_mode == Mode::kList || m_hud->isVisible()) return false;
+        if (key == Qt::Key_E) {
+            shareEmailButtonPressed();
+        } else if (key == Qt::Key_O) {
+            sharingButtonPressed();
+        } else if (key == Qt::Key_X && m_mode == Mode::kTrackOptions) {
+            shareExportButtonPressed();
+        } else {
+            return false;
+        }
+        return true;
+    });
     connect(m_emailButton, &VXButton::tapped, this, [this] { shareEmailButtonPressed(); });
     connect(m_otherButton, &VXButton::tapped, this, [this] { sharingButtonPressed(); });
     connect(m_exportButton, &VXButton::tapped, this, [this] { shareExportButtonPressed(); });
@@ -265,20 +291,26 @@ void VXShareTrackViewController::showAudioShareOptions(bool animated) {
         VXAnimator::fade(view, 0.0, seconds);
         view->setUserInteractionEnabled(false);
     }
-    // E-mail and the share sheet only; they take the places of the track options' buttons.
+    // E-mail and the share sheet only, side by side in the middle with the line between.
+    const QRectF panel = panelFrame();
+    const double cx = panel.center().x();
+    const double middle = (m_optionsHeading->frame().bottom() + panel.bottom()) / 2;
+    const double gap = LayoutEngine::pick(48, 24);
     QRectF email = m_emailButton->frame();
+    email.moveTopLeft(QPointF(cx - gap / 2 - email.width(), middle - email.height() / 2));
+    m_emailButton->setFrame(email);
     QRectF other = m_otherButton->frame();
-    const double cx = panelFrame().center().x();
-    other.moveLeft(cx - other.width() / 2);
+    other.moveTopLeft(QPointF(cx + gap / 2, email.top()));
     m_otherButton->setFrame(other);
+    QRectF line = m_line->frame();
+    line.moveTop(email.top() + email.height() * 0.1);
+    m_line->setFrame(line);
     for (VXView* view :
          std::initializer_list<VXView*>{m_optionsHeading, m_emailButton, m_otherButton}) {
         VXAnimator::fade(view, 1.0, seconds);
         view->setUserInteractionEnabled(true);
     }
-    VXAnimator::fade(m_divider, 0.2, seconds);
-    // The divider sits between the two choices.
-    m_divider->setCentre(QPointF(cx, (email.bottom() + other.top()) / 2));
+    VXAnimator::fade(m_line, 0.25, seconds);
     root()->setFocus();
 }
 

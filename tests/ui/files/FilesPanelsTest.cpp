@@ -182,6 +182,33 @@ class FilesPanelsTest : public QObject {
                  1);
     }
 
+    void tabGoesRoundThePanelsFieldsOnly() {
+        FilesRig rig;
+        VXView* behind = new VXView(rig.stage.get());  // a focusable view of the screen behind
+        behind->setFocusPolicy(Qt::StrongFocus);
+        behind->show();
+        Reports reports;
+        auto* panel = new VXSaveTrackViewController(rig.context(), &reports, rig.stage.get());
+        panelpresentation::show(panel, rig.stage.get());
+        panel->authorTextField()->setFocus();
+        QTest::keyClick(panel->authorTextField(), Qt::Key_Return);  // Return moves on, too
+        QVERIFY(panel->titleTextField()->hasFocus());
+        for (int i = 0; i < 4; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+            QVERIFY(!behind->hasFocus());
+            QVERIFY(panel->view()->isAncestorOf(QApplication::focusWidget()));
+        }
+        // Space in a field types a space; the editor's play key does not see it.
+        panel->titleTextField()->setFocus();
+        panel->titleTextField()->setText(QStringLiteral("Jam"));
+        QTest::keyClick(panel->titleTextField(), Qt::Key_Space);
+        QCOMPARE(panel->titleTextField()->text(), QStringLiteral("Jam "));
+        QTest::keyClick(panel->titleTextField(), Qt::Key_Escape);
+        QCOMPARE(reports.saveDismissed, 1);
+    }
+
     void saveOntoAFullFolderKeepsTheOldDocument() {
         FilesRig rig;
         testing::SmallDisk disk(rig.documents(), 64);
@@ -529,6 +556,7 @@ class FilesPanelsTest : public QObject {
 
         FinishedRecording recorder;
         recorder.file = writeWav(rig.temp() / "Recording.wav");
+        KVAudioEngineRecording* appRecorder = rig.core->engine().recording();
         rig.core->engine().setRecording(&recorder);
         rig.core->notifications().post(kTrackRecordingCompleteNotification, &rig.core->engine());
         rig.loop.advance(0.9);
@@ -540,7 +568,7 @@ class FilesPanelsTest : public QObject {
         click(recording->closeButton());
         QVERIFY(!editor.filesPanel());
         QVERIFY(fs::exists(recorder.file));  // an unsaved recording stays where it was
-        rig.core->engine().setRecording(nullptr);
+        rig.core->engine().setRecording(appRecorder);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
