@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
     QtRunLoop loop;
     KorvaneCore core(loop, {.roots = arguments->roots, .backend = arguments->backend});
     CrashHandler::install(CrashHandler::defaultLogFile(), &core.analytics());
-    // The sound players (auditions, recordings) play on the same kind of output as the engine.
+    // The sound players (auditions of styles, recordings and renderings) play on the same kind
+    // of output as the engine.
     VXAudioService::install(std::make_unique<VXAudioService>(VXAudioService::Collaborators{
         .mainLoop = loop, .resources = arguments->roots.resources, .backend = arguments->backend}));
 

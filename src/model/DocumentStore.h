@@ -54,6 +54,9 @@ class DocumentStore {
     // The same for recordings: extension exactly "wav". thread: any
     std::vector<std::filesystem::path> recordings() const;
 
+    // The folders this store works in (the panels need the temporary one). thread: any
+    const StorageRoots& roots() const { return m_roots; }
+
   private:
     StorageRoots m_roots;
 };

@@ -144,3 +144,34 @@ TEST_F(NewCommand, TempoStaysWithinTheTempoControl) {
 }
 
 }  // namespace
+
+// What the document reader would refuse is refused before anything is built or written.
+TEST_F(NewCommand, ArrangementsBeyondWhatAPlayerOpensAreRefusedAtOnce) {
+    std::string elevenTimes;
+    for (int i = 0; i < 11; ++i) elevenTimes += "A*999 ";
+    struct Case {
+        const char* name;
+        std::string words;
+        const char* why;
+    };
+    const std::vector<Case> cases{
+        {"tooManyBlocks", elevenTimes, "at most 10000 blocks"},
+        {"tooManyBeats", "A:999*999", "at most 100000 beats"},
+        {"beatsAddUp", "A:999*99 A:999*3", "at most 100000 beats"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const korvane::CliOutcome made =
+            run({"new", "--style", "101", c.words, "-o", song().string(), "--force"});
+        EXPECT_EQ(made.status, 2) << made.err;
+        EXPECT_NE(made.err.find(c.why), std::string::npos) << made.err;
+        EXPECT_FALSE(fs::exists(song()));
+    }
+    // At the limit it is written, and the reader takes it.
+    const korvane::CliOutcome limit =
+        run({"new", "--style", "101", "A*999 A*999 A*999 A*999 A*999 A*999 A*999 A*999 A*999 "
+                                      "A*999 A*10",
+             "-o", song().string()});
+    ASSERT_EQ(limit.status, 0) << limit.err;
+    EXPECT_EQ(check(song())["beats"], 80000);
+}

@@ -7,6 +7,7 @@
 #include <random>
 #include <system_error>
 
+#include "cli/PartFiles.h"
 #include "engine/SilenceTrimmer.h"
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/WavFileReader.h"
@@ -40,41 +41,55 @@ std::optional<SilenceTrimmer::Range> loudRange(const fs::path& file) {
     return trimmer.loudRange();
 }
 
-// Copies `range` of the WAV `from` into a new WAV at `to`, through a file beside it.
-bool copyRange(const fs::path& from, const fs::path& to, const SilenceTrimmer::Range& range) {
+// Copies `range` of the WAV `from` into a new WAV at `to` (a part file); `why` says what failed.
+bool copyRange(const fs::path& from, const fs::path& to, const SilenceTrimmer::Range& range,
+               std::string* why) {
     auto reader = WavFileReader::open(from);
-    if (!reader || !reader->seek(std::min(range.start, reader->length()))) return false;
-    fs::path working = to;
-    working += ".rendering.wav";
-    auto writer = WavFileWriter::create(working);
-    if (!writer) return false;
+    if (!reader || !reader->seek(std::min(range.start, reader->length()))) {
+        *why = "cannot read the rendering back";
+        return false;
+    }
+    std::string error;
+    auto writer = WavFileWriter::create(to, WavFileWriter::kRecordingSampleRate,
+                                        WavFileWriter::kRecordingChannelCount, &error);
+    if (!writer) {
+        *why = error;
+        return false;
+    }
     AudioBuffer piece(std::max(reader->channelCount(), 2), SilenceTrimmer::kPieceFrames);
     std::int64_t left = range.frames;
     bool good = true;
     while (good && left > 0) {
         good = reader->read(piece, std::min(left, SilenceTrimmer::kPieceFrames)) &&
                piece.frameLength() > 0;
-        if (good) good = writer->write(piece);
+        if (!good) *why = "cannot read the rendering back";
+        if (good && !writer->write(piece)) {
+            good = false;
+            *why = writer->error();
+        }
         left -= piece.frameLength();
     }
-    good = writer->close() && good;
-    std::error_code error;
-    if (good) fs::rename(working, to, error);
-    if (!good || error) {
-        fs::remove(working, error);
-        return false;
+    if (!writer->close() && good) {
+        good = false;
+        *why = writer->error();
     }
-    return true;
+    return good;
 }
 
 }  // namespace
 
 bool AlignedRender::render(const ContentLayout& layout, const RenderSession::Job& job,
                            const std::vector<Part>& parts, const fs::path& mixFile,
-                           const std::function<void(float)>& progress, std::string* why) {
+                           const std::function<void(float)>& progress, std::string* why,
+                           const std::atomic<bool>* cancel, bool* cancelled) {
+    if (cancelled != nullptr) *cancelled = false;
     const auto fail = [why](const std::string& reason) {
         if (why != nullptr) *why = reason;
         return false;
+    };
+    const auto stop = [&] {
+        if (cancelled != nullptr) *cancelled = true;
+        return fail("interrupted");
     };
     ScratchFiles scratch;
     const std::string stem = "aligned-" + std::to_string(::getpid()) + "-";
@@ -96,21 +111,42 @@ bool AlignedRender::render(const ContentLayout& layout, const RenderSession::Job
         RenderSession::Outcome outcome;
         {
             RenderSession session(layout, nullptr, partJob);
-            outcome = session.run([&](float share) {
-                if (progress) progress((static_cast<float>(pass) + share) / passes);
-            });
+            outcome = session.run(
+                [&](float share) {
+                    if (progress) progress((static_cast<float>(pass) + share) / passes);
+                },
+                cancel);
         }
-        if (!outcome.rendered) return fail("the rendering holds no sound");
+        if (outcome.cancelled || (cancel != nullptr && cancel->load())) return stop();
+        if (!outcome.rendered) {
+            return fail(outcome.error.empty() ? "the rendering holds no sound" : outcome.error);
+        }
         captures.push_back(partJob.outputPath);
     }
     const std::optional<SilenceTrimmer::Range> range = loudRange(captures[0]);
     if (!range) return fail("the rendering holds no sound");
-    if (!mixFile.empty() && !copyRange(captures[0], mixFile, *range))
-        return fail("cannot write " + mixFile.string());
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (!copyRange(captures[i + 1], parts[i].file, *range))
-            return fail("cannot write " + parts[i].file.string());
+    // Everything to part files first; the outputs change only once all of them are whole.
+    std::vector<std::pair<fs::path, fs::path>> outputs;  // capture, destination
+    if (!mixFile.empty()) outputs.emplace_back(captures[0], mixFile);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        outputs.emplace_back(captures[i + 1], parts[i].file);
+    ScratchFiles written;
+    for (const auto& [capture, destination] : outputs) {
+        if (cancel != nullptr && cancel->load()) return stop();
+        const fs::path part = partfiles::pathFor(destination, ".wav");
+        written.paths.push_back(part);
+        std::string reason;
+        if (!copyRange(capture, part, *range, &reason))
+            return fail("writing " + destination.string() + ": " + reason);
     }
+    if (cancel != nullptr && cancel->load()) return stop();
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        std::error_code error;
+        fs::rename(written.paths[i], outputs[i].second, error);
+        if (error)
+            return fail("cannot write " + outputs[i].second.string() + ": " + error.message());
+    }
+    written.paths.clear();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,12 +31,15 @@ class AlignedRender {
 
     // Renders `job` once with every player heard and once per part, in the temporary folder,
     // then writes each part (and the mix, when `mixFile` is not empty) cut to the mix's loud
-    // frames. Each file is written beside its destination and renamed into place. `progress`
-    // is told the share of all the work done. False, with the reason, when a rendering or a
-    // file failed; files already written stay.
+    // frames. Every file is written beside its destination under a part name and only when all
+    // are complete are they renamed into place, so a failure or a set `cancel` leaves none of
+    // them (and any earlier files at those names as they were). `progress` is told the share
+    // of all the work done. False, with the reason ("writing X: No space left on device"), when
+    // a rendering or a file failed; `cancelled` says when `cancel` ended it.
     static bool render(const ContentLayout& layout, const RenderSession::Job& job,
                        const std::vector<Part>& parts, const std::filesystem::path& mixFile,
-                       const std::function<void(float)>& progress, std::string* why);
+                       const std::function<void(float)>& progress, std::string* why,
+                       const std::atomic<bool>* cancel = nullptr, bool* cancelled = nullptr);
 };
 
 }  // namespace korvane::cli

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 
+#include "model/TrackDocumentBounds.h"
 #include "model/VXTrack.h"
 
 namespace korvane::cli {
@@ -130,6 +131,15 @@ std::variant<ArrangementWords::Arrangement, std::string> ArrangementWords::parse
                                      : *why);
         }
         const Word& word = std::get<Word>(read);
+        // What the document reader would refuse is refused here, before anything is built.
+        if (arrangement.items.size() + word.repeats > trackbounds::kMaxBlocks) {
+            return refuse(token, "a track has at most " + std::to_string(trackbounds::kMaxBlocks) +
+                                     " blocks");
+        }
+        if (beat + std::uint64_t{word.repeats} * word.beats > trackbounds::kMaxTotalBeats) {
+            return refuse(token, "a track has at most " +
+                                     std::to_string(trackbounds::kMaxTotalBeats) + " beats");
+        }
         for (std::uint32_t i = 0; i < word.repeats; ++i) {
             const std::int32_t key = word.blockType == kSpacer ? 0 : word.variation;
             arrangement.items.push_back(

@@ -9,6 +9,7 @@
 
 #include "cli/ArrangementWords.h"
 #include "cli/CommandErrors.h"
+#include "cli/Interruption.h"
 #include "cli/Tempo.h"
 #include "model/AtomicFile.h"
 #include "model/GenreCatalogue.h"
@@ -118,6 +119,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     }
     const std::uint32_t beatsPerBlock = style->beatCount();
     const std::uint32_t beatsPerBar = std::max<std::uint32_t>(beatsPerBlock / 2, 1);
+    if (Interruption::happened()) return CommandResult::kInterrupted;
     auto parsed = ArrangementWords::parse(*arrangement, beatsPerBlock, beatsPerBar);
     if (const auto* refusal = std::get_if<std::string>(&parsed)) return badInput(context, *refusal);
     auto& words = std::get<ArrangementWords::Arrangement>(parsed);
@@ -146,8 +148,12 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     settings.playbackSpeed = speed;
     const std::string text =
         TrackDocument::text(track, settings, TrackDocument::SpeedPrecision::kDouble);
-    if (!atomicfile::write(output, text)) {
-        return complain(context, "new", "cannot write " + output.string(), CommandResult::kFailure);
+    // A signal before the write leaves nothing; the write itself is all or nothing.
+    if (Interruption::happened()) return CommandResult::kInterrupted;
+    std::string why;
+    if (!atomicfile::write(output, text, &why)) {
+        return complain(context, "new", "cannot write " + output.string() + ": " + why,
+                        CommandResult::kFailure);
     }
     if (context.verbosity != Verbosity::kQuiet) {
         const double seconds =

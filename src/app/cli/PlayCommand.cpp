@@ -351,13 +351,16 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     notifications.removeObserver(engine.get());
     engine->stop(true, false);
     if (statusLine && !quiet) std::fprintf(stderr, "\n");
-    if (const KVAudioEngine::PlaybackFaults faults = engine->playbackFaults(); faults.any()) {
+    const KVAudioEngine::PlaybackFaults faults = engine->playbackFaults();
+    if (faults.any()) {
         context.err << "korvane-cli play: playback faults: " << faults.starvedFrames
                     << " frames starved (" << faults.lateBlocks << " late blocks), " << faults.xruns
                     << " device xruns, " << faults.startFailures << " start failures\n";
     }
     closeEngine();
-    return interrupted ? CommandResult::kInterrupted : CommandResult::kSuccess;
+    if (interrupted) return CommandResult::kInterrupted;
+    // What was heard was not the track as written: a script must not take it for a clean run.
+    return faults.any() ? CommandResult::kFailure : CommandResult::kSuccess;
 }
 
 }  // namespace

@@ -277,11 +277,23 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
     if (!options.stems.empty() || options.clickOnly) {
         std::vector<AlignedRender::Part> parts;
         fs::path mix;
+        // The stems' folder is made only for this run; a run that writes nothing removes it.
+        std::vector<fs::path> madeFolders;
         if (options.clickOnly) {
             // The click and the count-in, nothing else; the cymbals share the count-in's player.
             parts.push_back({{metronomeIndex, KVAudioEngine::kSupportPlayer}, output, false, true});
         } else {
+            for (fs::path folder = fs::absolute(options.stems, error).lexically_normal();
+                 !folder.empty() && !fs::exists(folder, error); folder = folder.parent_path()) {
+                madeFolders.push_back(folder);
+                if (folder == folder.parent_path()) break;
+            }
             fs::create_directories(options.stems, error);
+            if (error) {
+                return badInput(context, "cannot make the folder " + options.stems.string() + ": " +
+                                             error.message());
+            }
+            partfiles::removeStale(options.stems);
             parts = stemParts(genre, options.stems);
             mix = output;
             for (const auto& part : parts) {
@@ -291,12 +303,25 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
                 }
             }
         }
+        const auto removeMadeFolders = [&madeFolders] {
+            std::error_code ignored;
+            // Innermost first; a folder that holds anything stays.
+            for (const fs::path& folder : madeFolders) fs::remove(folder, ignored);
+        };
         std::string why;
+        bool cancelled = false;
         const bool done =
-            AlignedRender::render(loaded->catalogue->layout(), job, parts, mix, showProgress, &why);
+            AlignedRender::render(loaded->catalogue->layout(), job, parts, mix, showProgress, &why,
+                                  &Interruption::flag(), &cancelled);
         bar.end();
-        if (!done)
+        if (cancelled || Interruption::happened()) {
+            removeMadeFolders();
+            return CommandResult::kInterrupted;
+        }
+        if (!done) {
+            removeMadeFolders();
             return complain(context, "render", document + ": " + why, CommandResult::kFailure);
+        }
         if (context.verbosity != Verbosity::kQuiet) {
             for (const auto& part : parts) context.out << part.file.string() << "\n";
             if (!mix.empty()) context.out << mix.string() << "\n";
@@ -374,6 +399,11 @@ fs::path batchOutput(const CommandContext& context, const std::string& document,
         TrackDocument::read(resolveDocument(context.roots, document), &failure);
     fs::path name = read ? EngineRecorder::recordedFilePathForTrack(folder, *read->track())
                          : folder / fs::path(document).filename();
+    // A title such as "../../x" must not make a hidden file: leading dots go, the rest stays.
+    std::string visible = name.filename().string();
+    visible.erase(0, visible.find_first_not_of('.'));
+    if (visible.empty()) visible = "-" + name.extension().string();
+    name.replace_filename(visible);
     name.replace_extension("." + format);
     return name;
 }

@@ -32,6 +32,11 @@
 #include "ui/library/VXGenreSelectorViewController.h"
 #include "ui/keys/VXKeySelectorViewController.h"
 #include "ui/mixer/VXMixerViewController.h"
+#include "ui/files/PanelPresentation.h"
+#include "ui/files/VXOpenTrackViewController.h"
+#include "ui/files/VXRecordingViewController.h"
+#include "ui/files/VXSaveTrackViewController.h"
+#include "ui/files/VXShareTrackViewController.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
@@ -553,17 +558,69 @@ void VXTrackEditorViewController::neoButtonPressed() {
 
 void VXTrackEditorViewController::saveButtonPressed() {
     if (isMenuOpen()) actionButtonPressed();
-    notAvailable(QStringLiteral("save screen"));
+    showFilesPanel(new VXSaveTrackViewController(filesContext(), this, this));
 }
 
 void VXTrackEditorViewController::openButtonPressed() {
     if (isMenuOpen()) actionButtonPressed();
-    notAvailable(QStringLiteral("open screen"));
+    showFilesPanel(new VXOpenTrackViewController(filesContext(), this, this));
 }
 
 void VXTrackEditorViewController::shareButtonPressed() {
     if (isMenuOpen()) actionButtonPressed();
-    notAvailable(QStringLiteral("share screen"));
+    showFilesPanel(new VXShareTrackViewController(filesContext(), this, this));
+}
+
+// ---- file panels ----
+
+FilesContext VXTrackEditorViewController::filesContext() const {
+    return FilesContext{.service = m_c.service,
+                        .engine = m_c.engine,
+                        .loop = m_c.loop,
+                        .notifications = m_c.notifications,
+                        .analytics = m_c.analytics,
+                        .settings = m_c.settings,
+                        .sounds = VXAudioService::instance(),
+                        .host = m_root,
+                        .openUrl = m_c.openUrl};
+}
+
+void VXTrackEditorViewController::showFilesPanel(VXFilesPanel* panel) {
+    // One panel at a time; a new one replaces the one showing.
+    if (m_filesPanel) panelpresentation::hide(m_filesPanel, m_root);
+    m_filesPanel = panel;
+    panelpresentation::show(panel, m_root);
+}
+
+void VXTrackEditorViewController::hideFilesPanel(VXFilesPanel* panel) {
+    if (m_filesPanel == panel) m_filesPanel = nullptr;
+    panelpresentation::hide(panel, m_root);
+}
+
+void VXTrackEditorViewController::saveTrackViewControllerWasDismissed(
+    VXSaveTrackViewController* controller) {
+    hideFilesPanel(controller);
+}
+
+void VXTrackEditorViewController::openTrackViewControllerDidCancel(
+    VXOpenTrackViewController* controller) {
+    hideFilesPanel(controller);
+}
+
+void VXTrackEditorViewController::openTrackViewControllerDidOpenTrack(
+    VXOpenTrackViewController* controller) {
+    hideFilesPanel(controller);
+}
+
+void VXTrackEditorViewController::shareTrackViewControllerWasDismissed(
+    VXShareTrackViewController* controller) {
+    hideFilesPanel(controller);
+}
+
+void VXTrackEditorViewController::recordionViewControllerWasDismissed(
+    VXRecordingViewController* controller, bool successful) {
+    hideFilesPanel(controller);
+    if (successful) VXNotificationView::showMessage(QStringLiteral("Recording Saved"));
 }
 
 void VXTrackEditorViewController::moreButtonPressed() {
@@ -601,7 +658,8 @@ void VXTrackEditorViewController::handleRecording() {
         if (path.empty() || !std::filesystem::exists(path, error)) return;
         const auto reader = AudioFileReader::open(path);
         if (!reader || reader->length() <= 0) return;
-        notAvailable(QStringLiteral("recording screen"));
+        showFilesPanel(new VXRecordingViewController(
+            filesContext(), QString::fromStdString(path.string()), this, this));
     });
 }
 

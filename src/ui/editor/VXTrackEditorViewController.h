@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -11,6 +12,9 @@
 #include "ui/base/VXViewController.h"
 #include "ui/library/VXGenreSelectorViewControllerDelegate.h"
 #include "ui/keys/VXKeySelectorViewControllerDelegate.h"
+#include "ui/files/FilesContext.h"
+#include "ui/files/VXFilesPanel.h"
+#include "ui/files/VXFilesPanelDelegates.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"
 
 namespace korvane {
@@ -39,7 +43,11 @@ class VXTrackEditorViewController : public VXViewController,
                                     public VXTrackContentViewControllerDelegate,
                                     public VXPopoverMenuViewDelegate,
                                     public VXGenreSelectorViewControllerDelegate,
-                                    public VXKeySelectorViewControllerDelegate {
+                                    public VXKeySelectorViewControllerDelegate,
+                                    public VXSaveTrackViewControllerDelegate,
+                                    public VXOpenTrackViewControllerDelegate,
+                                    public VXShareTrackViewControllerDelegate,
+                                    public VXRecordingViewControllerDelegate {
     Q_OBJECT
   public:
     struct Collaborators {
@@ -79,6 +87,15 @@ class VXTrackEditorViewController : public VXViewController,
     void genreSelectorViewController(VXGenreSelectorViewController& controller,
                                      const VXGenre* didSelectGenre) override;
     void genreSelectorViewControllerDidLoadDemo(VXGenreSelectorViewController& controller) override;
+    // ---- the file panels' reports ----
+    void saveTrackViewControllerWasDismissed(VXSaveTrackViewController* controller) override;
+    void openTrackViewControllerDidCancel(VXOpenTrackViewController* controller) override;
+    void openTrackViewControllerDidOpenTrack(VXOpenTrackViewController* controller) override;
+    void shareTrackViewControllerWasDismissed(VXShareTrackViewController* controller) override;
+    void recordionViewControllerWasDismissed(VXRecordingViewController* controller,
+                                             bool successful) override;
+    // The file panel showing now (save, open, share or recording), if any.
+    VXFilesPanel* filesPanel() const { return m_filesPanel; }
 
     // ---- the key selector's choice ----
     void keySelectorDidSelectKey(int key, int variation, int blockType);
@@ -166,6 +183,9 @@ class VXTrackEditorViewController : public VXViewController,
     void notAvailable(const QString& screen);
     void showAlert(const QString& title, const QString& message, std::function<void(int)> answer);
     void refreshEditModeControls();
+    FilesContext filesContext() const;
+    void showFilesPanel(VXFilesPanel* panel);
+    void hideFilesPanel(VXFilesPanel* panel);
 
     // ---- timeline hand-off ----
     // Every call the editor makes on the timeline, in one place. The timeline is wired into
@@ -215,6 +235,7 @@ class VXTrackEditorViewController : public VXViewController,
     VXLabel* m_subGenreLabel = nullptr;
     VXPopoverMenuView* m_menuView = nullptr;
     VXView* m_interceptView = nullptr;
+    QPointer<VXFilesPanel> m_filesPanel;
 
     TimerHandle m_touchTimer;
     TimerHandle m_checkLoadTimer;

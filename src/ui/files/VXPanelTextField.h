@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QValidator>
+
+namespace korvane {
+
+class VXView;
+
+// A single-line field of the file panels: white text on white at 20 %, the display font, and
+// no way to enter the nine characters a file name must not hold (typing or pasting text with
+// one changes nothing). It follows the alpha of `fadeWith` so it fades with its panel.
+// Main thread only.
+class VXPanelTextField : public QLineEdit {
+    Q_OBJECT
+  public:
+    VXPanelTextField(const QString& text, VXView* fadeWith, QWidget* parent);
+
+    // Off: drawn without its background and not editable (a saved recording's name).
+    void setEditable(bool editable);
+    // The characters refused in titles and authors.
+    static bool isForbidden(QChar c);
+    static bool containsForbidden(const QString& text);
+
+  private:
+    class Validator : public QValidator {
+      public:
+        using QValidator::QValidator;
+        State validate(QString& input, int& position) const override;
+    };
+    void applyStyle(bool editable);
+};
+
+}  // namespace korvane
