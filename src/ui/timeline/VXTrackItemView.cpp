@@ -249,9 +249,9 @@ void VXTrackItemView::paint(QPainter& painter) {
                             .arg(m_item->blockType())
                             .arg(m_item->beatCount())
                             .arg(m_selected)
-                            .arg(VXImageCache::instance().devicePixelRatio());
+                            .arg(std::max<qreal>(1.0, VXImageCache::instance().devicePixelRatio()));
     if (m_bodyKey != key || m_bodyCache.isNull()) {
-        const qreal ratio = VXImageCache::instance().devicePixelRatio();
+        const qreal ratio = std::max<qreal>(1.0, VXImageCache::instance().devicePixelRatio());
         m_bodyCache = QPixmap((QSizeF(body.width(), height()) * ratio).toSize());
         m_bodyCache.setDevicePixelRatio(ratio);
         m_bodyCache.fill(Qt::transparent);
