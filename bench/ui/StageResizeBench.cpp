@@ -1,8 +1,8 @@
 // The window resized by the user: the whole application (splash, track editor on a restored
 // demo, timeline) on the offscreen platform, the window stepped through the sizes a drag or a
-// tiling passes through. "relayout" is the resize alone (new scale, backdrop, artwork dropped);
-// "relayout and paint" adds the first full paint at the new size, artwork re-rendered at the
-// new pixel ratio: what a user waits for. Figures only; nothing here fails on time.
+// tiling passes through: from the resize to the painted frame (new scale, backdrop, artwork
+// re-rendered at the new pixel ratio: what a user waits for), against a repaint at a settled
+// size. Figures only; nothing here fails on time.
 // Run with QT_QPA_PLATFORM=offscreen when there is no display.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include "ui/base/QtRunLoop.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXFonts.h"
+#include "ui/base/VXImageCache.h"
 #include "ui/editor/VXTrackEditorViewController.h"
 
 namespace korvane {
@@ -76,39 +77,37 @@ RunningApp& app() {
 const QSize kSizes[] = {{800, 600},   {860, 640},  {960, 700},   {1024, 768},
                         {1280, 1000}, {1600, 900}, {1920, 1080}, {960, 1080}};
 
-void resize(StageWindow& window, QSize size) {
-    window.resize(size);
-    QCoreApplication::sendPostedEvents();
-}
-
-void BM_StageRelayout(benchmark::State& state) {
+// Resized and shown: the resize handled, the artwork re-rendered and the window painted.
+void BM_StageResizeToPaintedFrame(benchmark::State& state) {
     StageWindow& window = *app().delegate->window();
     std::size_t i = 0;
     for (auto _ : state) {
-        resize(window, kSizes[i++ % std::size(kSizes)]);
-        benchmark::DoNotOptimize(window.stageScale());
-    }
-}
-BENCHMARK(BM_StageRelayout)->Unit(benchmark::kMillisecond);
-
-void BM_StageRelayoutAndPaint(benchmark::State& state) {
-    StageWindow& window = *app().delegate->window();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        resize(window, kSizes[i++ % std::size(kSizes)]);
+        window.resize(kSizes[i++ % std::size(kSizes)]);
+        QCoreApplication::processEvents();
         window.viewport()->repaint();
     }
 }
-BENCHMARK(BM_StageRelayoutAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageResizeToPaintedFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The window-sized backdrop alone, at full HD.
+void BM_BackdropRender(benchmark::State& state) {
+    app();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(VXImageCache::instance().renderedImage(
+            QString::fromLatin1(StageWindow::kBackdropImage), QSize(1920, 1080)));
+    }
+}
+BENCHMARK(BM_BackdropRender)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same size again: what a repaint costs once the artwork is rendered (the baseline).
 void BM_StagePaintOnly(benchmark::State& state) {
     StageWindow& window = *app().delegate->window();
-    resize(window, QSize(1600, 900));
+    window.resize(QSize(1600, 900));
+    QCoreApplication::processEvents();
     window.viewport()->repaint();
     for (auto _ : state) window.viewport()->repaint();
 }
-BENCHMARK(BM_StagePaintOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StagePaintOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

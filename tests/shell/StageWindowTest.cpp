@@ -98,6 +98,31 @@ class StageWindowTest : public QObject {
         QTRY_VERIFY(!engine.isPlaying());
     }
 
+    void touchAndKeysReachTheScaledStage() {
+        ShellLaunch launch("Rock-1a.kvd");
+        launch.delegate->didFinishLaunching();
+        QTRY_VERIFY(launch.editor != nullptr);
+        StageWindow& window = *launch.delegate->window();
+        window.resize(1400, 900);
+        QTRY_COMPARE(window.size(), QSize(1400, 900));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        KVAudioEngine& engine = launch.core->engine();
+
+        // A finger on the play button's place in the window.
+        QPointingDevice* screen = QTest::createTouchDevice();
+        const QPoint play = window.stageViewRect(launch.editor->button(QStringLiteral("play")))
+                                .center()
+                                .toPoint();
+        QTest::touchEvent(&window, screen).press(0, play, window.viewport());
+        QTest::touchEvent(&window, screen).release(0, play, window.viewport());
+        QTRY_VERIFY(engine.isPlaying());
+
+        // The editor's keys work through the window: Space pauses.
+        QTest::keyClick(&window, Qt::Key_Space);
+        QTRY_VERIFY(!engine.isPlaying());
+    }
+
     void windowStopsShrinkingAtHalfTheDesign() {
         ShellLaunch launch(nullptr);
         launch.delegate->didFinishLaunching();
