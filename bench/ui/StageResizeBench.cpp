@@ -89,6 +89,20 @@ void BM_StageResizeToPaintedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StageResizeToPaintedFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// Wider or narrower at the same height: the scale stays, only the margins and the backdrop
+// change (no artwork to re-render).
+void BM_StageWidenToPaintedFrame(benchmark::State& state) {
+    StageWindow& window = *app().delegate->window();
+    const QSize sizes[] = {{1300, 900}, {1500, 900}, {1700, 900}, {1900, 900}};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        window.resize(sizes[i++ % std::size(sizes)]);
+        QCoreApplication::processEvents();
+        window.viewport()->repaint();
+    }
+}
+BENCHMARK(BM_StageWidenToPaintedFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 // The window-sized backdrop alone, at full HD.
 void BM_BackdropRender(benchmark::State& state) {
     app();
