@@ -88,6 +88,10 @@ class StageWindowTest : public QObject {
         KVAudioEngine& engine = launch.core->engine();
         VXButton* play = launch.editor->button(QStringLiteral("play"));
         const QRectF playRect = window.stageViewRect(play);
+        // Screen positions (the wheel pinch reads them) map back to the view's own points.
+        const QPointF backInPoints =
+            play->mapFromGlobal(window.viewport()->mapToGlobal(playRect.center()));
+        QVERIFY(QLineF(backInPoints, QRectF(play->rect()).center()).length() <= 1.0);
         QTest::mouseClick(window.viewport(), Qt::LeftButton, {},
                           QPointF(playRect.left() - 3.0, playRect.center().y()).toPoint());
         QTest::qWait(50);
@@ -111,9 +115,8 @@ class StageWindowTest : public QObject {
 
         // A finger on the play button's place in the window.
         QPointingDevice* screen = QTest::createTouchDevice();
-        const QPoint play = window.stageViewRect(launch.editor->button(QStringLiteral("play")))
-                                .center()
-                                .toPoint();
+        const QPoint play =
+            window.stageViewRect(launch.editor->button(QStringLiteral("play"))).center().toPoint();
         QTest::touchEvent(&window, screen).press(0, play, window.viewport());
         QTest::touchEvent(&window, screen).release(0, play, window.viewport());
         QTRY_VERIFY(engine.isPlaying());
