@@ -1,21 +1,16 @@
-// korvane: the touch application. Chooses the window scale, hands its files to a running
-// instance when there is one, then builds the core and the shell and runs the Qt event loop.
+// korvane: the touch application. Hands its files to the instance running in this session when
+// there is one, otherwise builds the core and the shell and runs the Qt event loop.
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalSocket>
-#include <QScreen>
-#include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "X11ScreenSize.h"
 #include "engine/VXAudioService.h"
 #include "platform/StorageRoots.h"
 #include "platform/audio/graph/AudioBackendFactory.h"
@@ -94,31 +89,23 @@ std::optional<Arguments> parse(int argc, char** argv, int* exitCode) {
     return parsed;
 }
 
-// The window opens at the largest size of the design screen's aspect that fits the screen;
-// Qt's scaling then grows the whole layout with it. The factor must be set before Qt starts.
-// Side-by-side monitors share one X screen, so the height usually decides.
-bool chooseWindowScale() {
-    if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) return false;
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb")) return false;
-    const std::optional<QSize> screen = x11ScreenSize();
-    if (!screen) return false;
-    const QSizeF design = LayoutEngine::screenSize();
-    // Leave room for panels and window decorations.
-    const double factor = std::min((screen->width() - 16) / design.width(),
-                                   (screen->height() - 80) / design.height());
-    if (factor <= 0.1) return false;
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(std::max(0.25, factor), 'f', 3));
+// Hands the files to the Korvane running in this session on the same library folder and says
+// so on stderr; true when one took them.
+bool handedToRunningInstance(const QString& name, const QStringList& files) {
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (!probe.waitForConnected(300)) return false;
+        probe.disconnectFromServer();
+    }
+    if (!SingleInstance(name).forward(files)) {
+        std::cerr << "korvane: the running Korvane did not answer; starting another\n";
+        return false;
+    }
+    for (const QString& file : files)
+        std::cerr << SingleInstance::handedOverLine(file).toStdString() << "\n";
+    if (files.isEmpty()) std::cerr << "korvane: Korvane is already running; its window is raised\n";
     return true;
-}
-
-// Hands the files to a running instance; true when one took them.
-bool handedToRunningInstance(const QStringList& files) {
-    QLocalSocket socket;
-    socket.connectToServer(SingleInstance::defaultName());
-    if (!socket.waitForConnected(300)) return false;
-    socket.disconnectFromServer();
-    return SingleInstance(SingleInstance::defaultName()).forward(files);
 }
 
 }  // namespace
@@ -130,15 +117,17 @@ int main(int argc, char** argv) {
     std::optional<Arguments> arguments = parse(argc, argv, &exitCode);
     if (!arguments) return exitCode;
     LayoutEngine::setIdiom(arguments->idiom);
+    // The window scales the stage itself; a fractional screen ratio is kept as it is.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QGuiApplication::setApplicationName(QStringLiteral("korvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
-    const bool scaleWasSet = chooseWindowScale();
     QApplication app(argc, argv);
-    // Read by Qt by now; programs started from here (the browser for help) must not inherit it.
-    if (scaleWasSet) qunsetenv("QT_SCALE_FACTOR");
-    if (handedToRunningInstance(arguments->files)) return 0;
+    // The library folder names the instance; it exists first so its name never changes.
+    arguments->roots.createWritableFolders();
+    const QString instanceName =
+        SingleInstance::defaultName(QString::fromStdString(arguments->roots.library.string()));
+    if (handedToRunningInstance(instanceName, arguments->files)) return 0;
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
     VXFonts::registerFonts();
     VXAnimator::setDurationScale(1.0);
@@ -151,7 +140,7 @@ int main(int argc, char** argv) {
     VXAudioService::install(std::make_unique<VXAudioService>(VXAudioService::Collaborators{
         .mainLoop = loop, .resources = arguments->roots.resources, .backend = arguments->backend}));
 
-    SingleInstance instance(SingleInstance::defaultName());
+    SingleInstance instance(instanceName);
     instance.listen();
 
     VXAppDelegate delegate(core, [&core, &sinceStart] {

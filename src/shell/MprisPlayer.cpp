@@ -1,5 +1,6 @@
 #include "shell/MprisPlayer.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -19,16 +20,22 @@ MprisPlayer::~MprisPlayer() {
     if (!m_registered) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterObject(QString::fromLatin1(kObjectPath));
-    bus.unregisterService(QString::fromLatin1(kServiceName));
+    bus.unregisterService(m_serviceName);
 }
 
 bool MprisPlayer::registerOnSessionBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     if (!bus.registerObject(QString::fromLatin1(kObjectPath), this)) return false;
-    if (!bus.registerService(QString::fromLatin1(kServiceName))) {
-        bus.unregisterObject(QString::fromLatin1(kObjectPath));
-        return false;
+    // A second Korvane on this bus (another display or library folder) takes the
+    // per-instance name players use for that.
+    m_serviceName = QString::fromLatin1(kServiceName);
+    if (!bus.registerService(m_serviceName)) {
+        m_serviceName += QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+        if (!bus.registerService(m_serviceName)) {
+            bus.unregisterObject(QString::fromLatin1(kObjectPath));
+            return false;
+        }
     }
     m_registered = true;
     m_lastStatus = playbackStatus();

@@ -24,8 +24,9 @@ class MprisPlayer : public QObject {
     explicit MprisPlayer(Callbacks callbacks, QObject* parent = nullptr);
     ~MprisPlayer() override;
 
-    // Registers the service name and object; false when there is no session bus or the name
-    // is taken (best effort: the app runs on without remote control).
+    // Registers the service name (org.mpris.MediaPlayer2.korvane.instance<pid> when another
+    // Korvane holds the plain one) and object; false when there is no session bus (best
+    // effort: the app runs on without remote control).
     bool registerOnSessionBus();
     bool isRegistered() const { return m_registered; }
     // Emits PropertiesChanged when the status or the title differs from the last one sent.
@@ -39,6 +40,7 @@ class MprisPlayer : public QObject {
   private:
     Callbacks m_callbacks;
     bool m_registered = false;
+    QString m_serviceName;
     QString m_lastStatus;
     QString m_lastTitle;
 };

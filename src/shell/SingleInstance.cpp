@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -9,14 +12,49 @@ namespace korvane {
 namespace {
 
 const QByteArray kHeader = QByteArrayLiteral("korvane-open\n");
+// A socket path must fit sockaddr_un (108 bytes with its terminator).
+constexpr int kLongestSocketPath = 100;
+
+QString canonicalFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+}
 
 }  // namespace
 
-QString SingleInstance::defaultName() {
-    const QString id = qEnvironmentVariable("KORVANE_INSTANCE_ID");
-    return QStringLiteral("korvane-%1%2")
-        .arg(::getuid())
-        .arg(id.isEmpty() ? QString() : QLatin1Char('-') + id);
+InstanceScope InstanceScope::fromEnvironment(const QString& libraryFolder) {
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty()) display = qEnvironmentVariable("DISPLAY");
+    return {.runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR"),
+            .display = display,
+            .sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+            .libraryFolder = canonicalFolder(libraryFolder),
+            .id = qEnvironmentVariable("KORVANE_INSTANCE_ID")};
+}
+
+QString SingleInstance::nameFor(const InstanceScope& scope) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& part : {scope.display, scope.sessionBus, scope.libraryFolder, scope.id}) {
+        hash.addData(part.toUtf8());
+        hash.addData(QByteArrayView("\n", 1));
+    }
+    const QString digest = QString::fromLatin1(hash.result().toHex().left(16));
+    const QString file = QStringLiteral("korvane-") + digest;
+    // The runtime folder belongs to the session's user alone and is emptied at logout.
+    if (!scope.runtimeFolder.isEmpty() && QDir::isAbsolutePath(scope.runtimeFolder)) {
+        const QString path = QDir::cleanPath(scope.runtimeFolder) + QLatin1Char('/') + file;
+        if (path.toLocal8Bit().size() <= kLongestSocketPath) return path;
+    }
+    return QStringLiteral("korvane-%1-%2").arg(::getuid()).arg(digest);
+}
+
+QString SingleInstance::defaultName(const QString& libraryFolder) {
+    return nameFor(InstanceScope::fromEnvironment(libraryFolder));
+}
+
+QString SingleInstance::handedOverLine(const QString& file) {
+    return QStringLiteral("korvane: opened %1 in the running Korvane").arg(file);
 }
 
 SingleInstance::SingleInstance(QString name, QObject* parent)

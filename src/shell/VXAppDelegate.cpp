@@ -17,10 +17,11 @@
 #include "shell/MprisPlayer.h"
 #include "shell/ScreensaverInhibitor.h"
 #include "shell/StageWindow.h"
+#include "shell/VXSplashViewController.h"
+#include "ui/base/VXImageView.h"
 #include "ui/base/VXNavigationController.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXProgressHud.h"
-#include "shell/VXSplashViewController.h"
 #include "ui/base/VXView.h"
 
 namespace korvane {
@@ -61,6 +62,8 @@ bool VXAppDelegate::didFinishLaunching() {
     VXNotificationView::install(m_core.loop());
     m_splash = new VXSplashViewController([this] { firstLaunch(); });
     m_navigation = new VXNavigationController(m_window->stage(), m_splash);
+    // The window draws the background across all of itself, margins included.
+    m_navigation->backgroundView()->hide();
     m_hud->raise();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &VXAppDelegate::applicationStateChanged);

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     korvane::VXAnimator::setDurationScale(0.0);
     int failures = 0;
-    for (auto* make : {newNoticeBarTest, newStartupTest, newRemoteControlTest}) {
+    for (auto* make : {newNoticeBarTest, newStartupTest, newRemoteControlTest, newStageWindowTest,
+                       newInstanceTest}) {
         std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }

@@ -6,3 +6,5 @@
 QObject* newNoticeBarTest();
 QObject* newStartupTest();
 QObject* newRemoteControlTest();
+QObject* newStageWindowTest();
+QObject* newInstanceTest();

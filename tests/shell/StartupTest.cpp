@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ShellLaunch.h"
 #include "engine/KVAudioEngine.h"
 #include "model/NotificationNames.h"
 #include "model/VXTrack.h"
@@ -10,60 +11,18 @@
 #include "service/VXBackingTrackService.h"
 #include "shell/CrashHandler.h"
 #include "shell/JackHub.h"
-#include "shell/KorvaneCore.h"
 #include "shell/StageWindow.h"
 #include "shell/VXAppDelegate.h"
 #include "ui/base/VXNavigationController.h"
-#include "ui/base/VXProgressHud.h"
 #include "shell/VXSplashViewController.h"
-#include "support/ScratchFolder.h"
-#include "ui/base/QtRunLoop.h"
 #include "ui/base/Screenshot.h"
 #include "ui/base/VXAnimator.h"
+#include "ui/base/VXProgressHud.h"
 #include "ui/editor/VXTrackEditorViewController.h"
 
 using namespace korvane;
 
-namespace {
-
-struct Launch {
-    ScratchFolder scratch;
-    QtRunLoop loop;
-    std::unique_ptr<KorvaneCore> core;
-    std::unique_ptr<VXAppDelegate> delegate;
-    VXTrackEditorViewController* editor = nullptr;
-
-    explicit Launch(const char* autosaveDemo) {
-        StorageRoots roots;
-        roots.resources = KORVANE_TEST_RESOURCES_DIR;
-        roots.library = scratch / "library";
-        roots.documents = scratch / "documents";
-        roots.temp = scratch / "temp";
-        roots.config = scratch / "config";
-        if (autosaveDemo) {
-            std::filesystem::create_directories(roots.library / "Autosave");
-            std::filesystem::copy_file(roots.resources / autosaveDemo,
-                                       roots.library / "Autosave" / "AutoSaved.kvd");
-        }
-        core = std::make_unique<KorvaneCore>(
-            loop, KorvaneCore::Options{.roots = roots,
-                                       .backend = AudioBackendFactory::Kind::Null,
-                                       .analyticsFile = scratch / "analytics.jsonl"});
-        delegate = std::make_unique<VXAppDelegate>(*core, [this] {
-            editor = new VXTrackEditorViewController({.service = core->service(),
-                                                      .engine = core->engine(),
-                                                      .loop = core->loop(),
-                                                      .notifications = core->notifications()});
-            return editor;
-        });
-    }
-    ~Launch() {
-        delegate.reset();
-        core.reset();
-    }
-};
-
-}  // namespace
+using Launch = ShellLaunch;
 
 class StartupTest : public QObject {
     Q_OBJECT

@@ -13,6 +13,9 @@
 
 namespace korvane {
 
+VXImageCache::VXImageCache() = default;
+VXImageCache::~VXImageCache() = default;
+
 VXImageCache& VXImageCache::instance() {
     initBaseResources();
     static VXImageCache cache;
@@ -58,8 +61,7 @@ QSizeF VXImageCache::sizeOfImageNamed(const QString& name) {
     const QString path = sourcePath(name);
     if (path.isEmpty()) return {};
     if (path.endsWith(QLatin1String(".svg"))) {
-        QSvgRenderer renderer(path);
-        return QSizeF(renderer.defaultSize()) * LayoutEngine::deviceScale();
+        return QSizeF(svgRenderer(path)->defaultSize()) * LayoutEngine::deviceScale();
     }
     return QSizeF(QImage(path).size()) * (LayoutEngine::deviceScale() / 2.0);
 }
@@ -84,6 +86,32 @@ QPixmap VXImageCache::imageNamed(const QString& name, QSizeF size) {
     return pixmap;
 }
 
+QSvgRenderer* VXImageCache::svgRenderer(const QString& path) {
+    std::unique_ptr<QSvgRenderer>& renderer = m_renderers[path];
+    if (!renderer) renderer = std::make_unique<QSvgRenderer>(path);
+    return renderer.get();
+}
+
+void VXImageCache::paintSource(QPainter& painter, const QString& path, const QRectF& target) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (path.endsWith(QLatin1String(".svg"))) {
+        svgRenderer(path)->render(&painter, target);
+    } else {
+        painter.drawImage(target, QImage(path));
+    }
+}
+
+QImage VXImageCache::renderedImage(const QString& name, QSize pixels) {
+    const QString path = sourcePath(name);
+    if (path.isEmpty() || pixels.isEmpty()) return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintSource(painter, path, QRectF(QPointF(), QSizeF(pixels)));
+    return image;
+}
+
 QPixmap VXImageCache::render(const QString& path, QSizeF points) {
     const qreal ratio = devicePixelRatio();
     const QSize pixels(std::max(1, static_cast<int>(std::ceil(points.width() * ratio))),
@@ -92,14 +120,7 @@ QPixmap VXImageCache::render(const QString& path, QSizeF points) {
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (path.endsWith(QLatin1String(".svg"))) {
-            QSvgRenderer renderer(path);
-            renderer.render(&painter, QRectF(QPointF(), QSizeF(pixels)));
-        } else {
-            painter.drawImage(QRectF(QPointF(), QSizeF(pixels)), QImage(path));
-        }
+        paintSource(painter, path, QRectF(QPointF(), QSizeF(pixels)));
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(ratio);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QSizeF>
 #include <QString>
+#include <memory>
+#include <unordered_map>
 
 class QPainter;
+class QSvgRenderer;
 
 namespace korvane {
 
@@ -37,20 +41,30 @@ class VXImageCache {
     bool hasImageNamed(const QString& name) const;
     // Draws the artwork into `target` (points) at the painter's resolution.
     void draw(QPainter& painter, const QString& name, const QRectF& target);
+    // The artwork drawn to exactly `pixels`, not kept (window-sized backdrops); a null image
+    // for an unknown name.
+    QImage renderedImage(const QString& name, QSize pixels);
 
-    // Pixel ratio pixmaps are rendered for; defaults to the primary screen's.
+    // Pixel ratio pixmaps are rendered for; defaults to the primary screen's. The window sets
+    // its scale times its screen's ratio, so artwork stays crisp at any window size; a change
+    // drops the pixmaps of the old ratio (0: back to the screen's).
     void setDevicePixelRatio(qreal ratio);
     qreal devicePixelRatio() const;
     // Drops every cached pixmap (after the idiom or the pixel ratio changed).
     void clear() { m_pixmaps.clear(); }
 
   private:
-    VXImageCache() = default;
+    VXImageCache();
+    ~VXImageCache();
     static QString baseName(const QString& name);
     QString sourcePath(const QString& name) const;
     QPixmap render(const QString& path, QSizeF points);
+    void paintSource(QPainter& painter, const QString& path, const QRectF& target);
+    QSvgRenderer* svgRenderer(const QString& path);
 
     QHash<QString, QPixmap> m_pixmaps;
+    // Parsed drawings, kept across ratio changes: a resize re-renders without re-parsing.
+    std::unordered_map<QString, std::unique_ptr<QSvgRenderer>> m_renderers;
     qreal m_ratio = 0.0;  // 0: ask the screen
 };
 

@@ -27,6 +27,9 @@ class VXNavigationController : public QObject {
     VXViewController* topViewController() const;
     const std::vector<VXViewController*>& viewControllers() const { return m_stack; }
     VXView* stage() const { return m_stage; }
+    // "Background.png" behind the screens; hidden where the window draws it across its whole
+    // area instead.
+    VXImageView* backgroundView() const { return m_background; }
 
   private:
     void transition(VXViewController* from, VXViewController* to, bool removeFrom);

@@ -15,6 +15,7 @@
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
+#include "ui/base/VXImageCache.h"
 #include "ui/base/VXStagePalette.h"
 #include "ui/timeline/StripTouch.h"
 #include "ui/timeline/TimelineMetrics.h"
@@ -262,9 +263,9 @@ void VXTrackItemView::paint(QPainter& painter) {
                             .arg(m_item->blockType())
                             .arg(m_item->beatCount())
                             .arg(m_selected)
-                            .arg(devicePixelRatioF());
+                            .arg(std::max<qreal>(1.0, VXImageCache::instance().devicePixelRatio()));
     if (m_bodyKey != key || m_bodyCache.isNull()) {
-        const qreal ratio = devicePixelRatioF();
+        const qreal ratio = std::max<qreal>(1.0, VXImageCache::instance().devicePixelRatio());
         m_bodyCache = QPixmap((QSizeF(body.width(), height()) * ratio).toSize());
         m_bodyCache.setDevicePixelRatio(ratio);
         m_bodyCache.fill(Qt::transparent);

@@ -26,6 +26,9 @@ class ImageAndFontTest : public QObject {
         QTest::newRow("tablet 1x") << true << 1.0 << QSizeF(44, 44) << QSize(44, 44);
         QTest::newRow("tablet 2x") << true << 2.0 << QSizeF(44, 44) << QSize(88, 88);
         QTest::newRow("phone 1.5x") << false << 1.5 << QSizeF(22, 22) << QSize(33, 33);
+        // The window's scale times the screen's ratio.
+        QTest::newRow("tablet, window at 0.75") << true << 0.75 << QSizeF(44, 44) << QSize(33, 33);
+        QTest::newRow("tablet, window at 1.25") << true << 1.25 << QSizeF(44, 44) << QSize(55, 55);
     }
     void imagesRenderAtDeviceScaleTimesPixelRatio() {
         QFETCH(bool, tablet);
@@ -42,6 +45,28 @@ class ImageAndFontTest : public QObject {
         // Drawn, not empty: the centre of the triangle is opaque.
         QVERIFY(qAlpha(play.toImage().pixel(pixels.width() / 2, pixels.height() / 2)) > 200);
         QCOMPARE(cache.imageNamed("PlayIcon").cacheKey(), play.cacheKey());
+    }
+
+    void aNewRatioRendersTheArtworkAgain() {
+        VXImageCache& cache = VXImageCache::instance();
+        cache.setDevicePixelRatio(1.0);
+        const QPixmap before = cache.imageNamed("PlayIcon.png");
+        cache.setDevicePixelRatio(1.5);
+        const QPixmap after = cache.imageNamed("PlayIcon.png");
+        QVERIFY(after.cacheKey() != before.cacheKey());
+        QCOMPARE(after.size(), before.size() * 3 / 2);
+        QCOMPARE(after.deviceIndependentSize(), before.deviceIndependentSize());
+    }
+
+    void backdropIsRenderedToTheWindowsPixels() {
+        const QImage backdrop =
+            VXImageCache::instance().renderedImage("Background.png", {1600, 900});
+        QCOMPARE(backdrop.size(), QSize(1600, 900));
+        // Filled edge to edge, corners included.
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(1599, 0), QPoint(0, 899), QPoint(1599, 899)})
+            QCOMPARE(qAlpha(backdrop.pixel(corner)), 255);
+        QVERIFY(VXImageCache::instance().renderedImage("NoSuchImage", {10, 10}).isNull());
     }
 
     void everyNamedImageExists() {
