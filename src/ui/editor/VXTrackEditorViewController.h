@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -9,6 +10,8 @@
 #include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXGesture.h"
 #include "ui/base/VXViewController.h"
+#include "ui/editor/TrackBuilderViewControllerDelegate.h"
+#include "ui/info/VXLinksViewControllerDelegate.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"
 
 namespace korvane {
@@ -27,6 +30,7 @@ class VXPopoverMenuView;
 class VXTrack;
 class VXTrackContentViewController;
 class VXTrackItem;
+class TrackSnapshot;
 
 // The main screen: transport and tempo controls, the track and style titles, the file menu and
 // the buttons to every other screen, around the block timeline (upper half) and the key
@@ -34,7 +38,9 @@ class VXTrackItem;
 // the edit, tempo and action buttons. Main thread only.
 class VXTrackEditorViewController : public VXViewController,
                                     public VXTrackContentViewControllerDelegate,
-                                    public VXPopoverMenuViewDelegate {
+                                    public VXPopoverMenuViewDelegate,
+                                    public TrackBuilderViewControllerDelegate,
+                                    public VXLinksViewControllerDelegate {
     Q_OBJECT
   public:
     struct Collaborators {
@@ -73,7 +79,9 @@ class VXTrackEditorViewController : public VXViewController,
     // ---- the key selector's choice ----
     void keySelectorDidSelectKey(int key, int variation, int blockType);
     // ---- the track builder's result ----
-    void trackBuilderDidUpdateWithTrack(const std::shared_ptr<VXTrack>& track);
+    void trackBuilderDidUpdateWithTrack(const std::shared_ptr<VXTrack>& track) override;
+    // ---- the links panel's close button ----
+    void didDismissLinksViewController(VXLinksViewController& links) override;
 
     // ---- button actions (also the keys') ----
     void playButtonPressed();
@@ -198,6 +206,10 @@ class VXTrackEditorViewController : public VXViewController,
     VXLabel* m_subGenreLabel = nullptr;
     VXPopoverMenuView* m_menuView = nullptr;
     VXView* m_interceptView = nullptr;
+
+    QPointer<VXLinksViewController> m_linksViewController;
+    // The track as it was when the builder opened, so its rebuild is one step to undo.
+    std::unique_ptr<TrackSnapshot> m_trackBeforeBuilder;
 
     TimerHandle m_touchTimer;
     TimerHandle m_checkLoadTimer;
