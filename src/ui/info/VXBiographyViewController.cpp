@@ -131,7 +131,7 @@ void VXBiographyViewController::layout() {
                                         LayoutEngine::edgeInsetFor(LayoutBorder::Right) - 12 * u -
                                         m_backButton->width() / 2.0,
                                     top / 2));
-    const double listWidth = std::round(screen.width() * 0.3);
+    const double listWidth = std::round(screen.width() * 0.34);
     const QRectF list(0, top, listWidth, screen.height() - top);
     m_listBackground->setFrame(list);
     m_list->setFrame(list);

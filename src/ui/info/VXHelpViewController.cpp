@@ -32,7 +32,9 @@ class GuideBrowser : public QTextBrowser {
         if (image.isNull() && data.canConvert<QByteArray>())
             image = QImage::fromData(data.toByteArray());
         if (image.isNull()) return data;
-        const int most = std::max(120, viewport()->width() - 24);
+        // Screenshots take most of the page's width, never more; icons keep their size.
+        const double page = viewport()->width() - 2 * document()->documentMargin();
+        const int most = std::max(120, static_cast<int>(page * 0.78));
         if (image.width() > most) image = image.scaledToWidth(most, Qt::SmoothTransformation);
         return image;
     }
@@ -140,6 +142,7 @@ VXView* VXHelpViewController::loadView() {
     m_browser->setObjectName(QStringLiteral("guide"));
     m_browser->setOpenLinks(false);
     m_browser->setFrameShape(QFrame::NoFrame);
+    m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_browser->setStyleSheet(QStringLiteral(
         "QTextBrowser { background: transparent; color: #d4d7dc; }"
         "QScrollBar:vertical { background: transparent; width: 8px; }"

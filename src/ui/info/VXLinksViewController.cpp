@@ -164,8 +164,9 @@ VXView* VXLinksViewController::loadView() {
     m_noticeLabel->setFont(VXFonts::dinCondBold(20, 12));
     m_noticeLabel->setTextColor(VXStagePalette::textDim());
     m_noticeLabel->setAlignment(Qt::AlignCenter);
-    m_noticeLabel->setText(
-        noticeText(QDate::currentDate().year(), QCoreApplication::applicationVersion()));
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty()) version = QStringLiteral(KORVANE_VERSION);
+    m_noticeLabel->setText(noticeText(QDate::currentDate().year(), version));
 
     // The About text: hidden until chosen; links in it open in the browser.
     m_aboutHost = new VXView(m_panel);

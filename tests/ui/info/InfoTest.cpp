@@ -283,12 +283,13 @@ class InfoTest : public QObject {
         ScratchFolder scratch;
         {
             std::ofstream plist(scratch / "Biography.plist");
-            plist << R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><array>
-<dict><key>Name</key><string>With Picture</string><key>Content</key><string>First text.</string><key>Image</key><string>Face.png</string></dict>
-<dict><key>Name</key><string>No Picture</string><key>Content</key><string>Second text.</string><key>Image</key><string>Missing.png</string></dict>
-</array></plist>)";
+            plist
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>\n"
+                   "<dict><key>Name</key><string>With Picture</string><key>Content</key>"
+                   "<string>First text.</string><key>Image</key><string>Face.png</string></dict>\n"
+                   "<dict><key>Name</key><string>No Picture</string><key>Content</key>"
+                   "<string>Second text.</string><key>Image</key><string>Missing.png</string>"
+                   "</dict>\n</array></plist>\n";
         }
         QImage face(200, 100, QImage::Format_RGB32);
         face.fill(Qt::darkCyan);
@@ -305,10 +306,15 @@ class InfoTest : public QObject {
         const double gap = LayoutEngine::convertWithDimension(20, LayoutBorder::None);
         const double width = bio.contentArea()->width();
         QVERIFY(bio.contentImage());
-        QCOMPARE(bio.contentImage()->frame(), QRectF(0, 0, width, width / 2));
+        // Frames are whole points; the picture keeps its proportions at the area's width.
+        const QRectF picture = bio.contentImage()->frame();
+        QCOMPARE(picture.topLeft(), QPointF(0, 0));
+        QCOMPARE(picture.width(), width);
+        QVERIFY(qAbs(picture.height() - width / 2) <= 1.0);
         QCOMPARE(bio.contentText()->text(), QStringLiteral("First text."));
-        QCOMPARE(bio.contentText()->frame().top(), width / 2 + gap);
-        QCOMPARE(bio.contentArea()->contentHeight(), bio.contentText()->frame().bottom() + gap);
+        QVERIFY(qAbs(bio.contentText()->frame().top() - (width / 2 + gap)) <= 1.0);
+        QVERIFY(qAbs(bio.contentArea()->contentHeight() -
+                     (bio.contentText()->frame().bottom() + gap)) <= 1.0);
 
         clickAt(bio.nameList(), bio.rowFrame(1).center() - bio.nameList()->frame().topLeft());
         QCOMPARE(bio.selectedIndex(), 1);
@@ -421,14 +427,15 @@ class InfoTest : public QObject {
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString html = QString::fromUtf8(file.readAll());
             const QUrl base(QStringLiteral("qrc:/guide/") + page);
-            for (const auto& expression : {images, links}) {
-                auto it = expression.globalMatch(html);
+            for (int kind = 0; kind < 2; ++kind) {
+                const bool image = kind == 0;
+                auto it = (image ? images : links).globalMatch(html);
                 while (it.hasNext()) {
                     const QUrl target = base.resolved(QUrl(it.next().captured(1)));
                     if (target.scheme() != QLatin1String("qrc")) continue;
                     const QString path = QLatin1Char(':') + target.path();
                     QVERIFY2(QFile::exists(path), qPrintable(page + QStringLiteral(": ") + path));
-                    if (&expression == &images) {
+                    if (image) {
                         ++imageCount;
                         QVERIFY2(!QImage(path).isNull(), qPrintable(path));
                     }
