@@ -95,8 +95,11 @@ void VXBackingTrackService::initializeData() {
     if (m_initialized) return;
     m_initialized = true;
     const auto& topLevel = genres();
-    // Without a first style the engine keeps whatever style it has.
-    if (!topLevel.empty() && !topLevel.front()->subGenres().empty()) {
+    // Without a first style the engine keeps whatever style it has. A track restored before
+    // start-up ran (something asked for the current track first) brought its own style: the
+    // default never replaces it, or the next autosave would convert the user's track for good.
+    const bool restored = m_engine.currentTrack() && m_engine.currentStyle();
+    if (!restored && !topLevel.empty() && !topLevel.front()->subGenres().empty()) {
         const VXGenre& subGenre = *topLevel.front()->subGenres().front();
         if (!subGenre.styles().empty()) setCurrentStyle(subGenre.styles().front().get());
     }

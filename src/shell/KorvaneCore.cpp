@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "engine/EngineRecorder.h"
 #include "engine/KVAudioEngine.h"
 #include "model/GenreCatalogue.h"
 #include "platform/AnalyticsLog.h"
@@ -33,6 +34,15 @@ KorvaneCore::KorvaneCore(RunLoop& loop, Options options)
         std::cerr << "korvane: " << line << "\n";
     };
     m_engine = std::make_unique<KVAudioEngine>(std::move(engineParts));
+    // Registers itself as the engine's recording: the record button arms it, pause and every
+    // stop finish it into the temporary folder.
+    m_recorder = std::make_unique<EngineRecorder>(EngineRecorder::Collaborators{
+        .engine = *m_engine,
+        .mainLoop = m_loop,
+        .notifications = NotificationCenter::defaultCenter(),
+        .tempFolder = m_options.roots.temp,
+        .analytics = m_analytics.get(),
+    });
     m_service = std::make_unique<VXBackingTrackService>(VXBackingTrackService::Collaborators{
         .engine = *m_engine,
         .mainLoop = m_loop,
@@ -46,6 +56,7 @@ KorvaneCore::KorvaneCore(RunLoop& loop, Options options)
 KorvaneCore::~KorvaneCore() {
     m_engine->stop(true, false);
     m_service.reset();
+    m_recorder.reset();
     m_engine.reset();
     NotificationCenter::defaultCenter().setMainRunLoop(nullptr);
 }

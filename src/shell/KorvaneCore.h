@@ -9,6 +9,7 @@
 namespace korvane {
 
 class AnalyticsLog;
+class EngineRecorder;
 class GenreCatalogue;
 class KVAudioEngine;
 class NotificationCenter;
@@ -16,8 +17,9 @@ class RunLoop;
 class UserSettings;
 class VXBackingTrackService;
 
-// The core the GUI runs on: settings, the analytics log, the engine on the chosen back end and
-// the backing-track service, wired to the given main loop and the default notification centre.
+// The core the GUI runs on: settings, the analytics log, the engine on the chosen back end with
+// its recorder, and the backing-track service, wired to the given main loop and the default
+// notification centre.
 // Made once by the program (tests make their own). Main thread only.
 class KorvaneCore {
   public:
@@ -38,6 +40,7 @@ class KorvaneCore {
     UserSettings& settings() { return *m_settings; }
     AnalyticsLog& analytics() { return *m_analytics; }
     KVAudioEngine& engine() { return *m_engine; }
+    EngineRecorder& recorder() { return *m_recorder; }
     VXBackingTrackService& service() { return *m_service; }
 
   private:
@@ -46,6 +49,7 @@ class KorvaneCore {
     std::unique_ptr<UserSettings> m_settings;
     std::unique_ptr<AnalyticsLog> m_analytics;
     std::unique_ptr<KVAudioEngine> m_engine;
+    std::unique_ptr<EngineRecorder> m_recorder;
     std::unique_ptr<VXBackingTrackService> m_service;
 };
 

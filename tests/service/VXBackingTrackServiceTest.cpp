@@ -333,6 +333,34 @@ TEST_F(ServiceTest, FirstStartMakesNewTrackAndAutosavesEveryThirtySeconds) {
     engine.reset();
 }
 
+TEST_F(ServiceTest, RestoredTrackKeepsItsStyleWhoeverAsksForItFirst) {
+    // A track of the second style at 0.85, autosaved with a loop and a name.
+    loadTrack(302, {8, 4, 8});
+    rig.engine->setSpeedFactor(0.85);
+    service->setStartBar(1, 2);
+    service->currentTrack()->setTrackName(std::string("Groove"));
+    ASSERT_TRUE(service->autosave());
+    const fs::path autosave = service->documents().autosavePath();
+    const std::string saved = readText(autosave);
+
+    for (const bool askedFirst : {true, false}) {
+        SCOPED_TRACE(askedFirst ? "track asked for before start-up" : "start-up first");
+        auto engine = rig.makeEngine();
+        auto restarted = makeService(*engine);
+        // The shell's remote control and the editor ask for the track as they are built.
+        if (askedFirst) ASSERT_NE(restarted->currentTrack(), nullptr);
+        restarted->initializeData();
+        EXPECT_EQ(restarted->currentStyle()->number(), 302u);
+        EXPECT_EQ(engine->speedFactor(), static_cast<double>(0.85f));
+        EXPECT_EQ(beatsOf(*restarted->currentTrack()), (std::vector<std::uint32_t>{8, 4, 8}));
+        // The next autosave writes back exactly what was restored.
+        rig.loop.advance(30.0);
+        EXPECT_EQ(Value::parse(readText(autosave)), Value::parse(saved));
+        restarted.reset();
+        engine.reset();
+    }
+}
+
 TEST_F(ServiceTest, UnreadableAutosaveAtStartGivesNewTrack) {
     writeText(service->documents().autosavePath(), "{ torn");
     service->initializeData();

@@ -29,6 +29,10 @@ struct VXPointerEvent {
     QList<QPointF> points;  // active points; empty once the last one lifted
     QPointF releasedAt;     // Ended: where the last lifted point was
     bool fromMouse = false;
+    // Where the view's origin was in its window when the event arrived: gestures measure
+    // travel in the window, so a view that moves under the finger (a knob, a dragged block)
+    // still follows it exactly.
+    QPointF viewOrigin;
 };
 
 }  // namespace korvane

@@ -1,6 +1,8 @@
 #include "ui/base/VXGestureRecognizer.h"
 
 #include <QLineF>
+#include <QPointer>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,11 @@ namespace {
 qreal distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 
 int ms(double seconds) { return std::max(0, static_cast<int>(std::lround(seconds * 1000.0))); }
+
+QPointer<VXGestureRecognizer>& wheelPinchOwner() {
+    static QPointer<VXGestureRecognizer> owner;
+    return owner;
+}
 
 }  // namespace
 
@@ -24,10 +31,16 @@ VXGestureRecognizer::VXGestureRecognizer(VXGestureKind kind, Handler handler, QO
     m_wheelEndTimer.setSingleShot(true);
     m_wheelEndTimer.setInterval(250);
     connect(&m_wheelEndTimer, &QTimer::timeout, this, [this] {
+        if (wheelPinchOwner() == this) wheelPinchOwner() = nullptr;
         if (!m_active) return;
         m_active = false;
         report(VXGestureState::Ended, m_last);
     });
+}
+
+VXGestureRecognizer* VXGestureRecognizer::activeWheelPinch() {
+    VXGestureRecognizer* owner = wheelPinchOwner();
+    return owner && owner->m_active && owner->m_enabled ? owner : nullptr;
 }
 
 void VXGestureRecognizer::setEnabled(bool enabled) {
@@ -71,7 +84,8 @@ void VXGestureRecognizer::began(const VXPointerEvent& event) {
     if (event.points.isEmpty()) return;
     if (m_active) cancel();
     m_tracking = true;
-    m_start = centreOf(event.points);
+    m_viewOrigin = event.viewOrigin;
+    m_start = centreOf(event.points) + event.viewOrigin;
     m_last = m_start;
     m_origin = m_start;
     m_maxTouches = static_cast<int>(event.points.size());
@@ -87,7 +101,8 @@ void VXGestureRecognizer::moved(const VXPointerEvent& event) {
     if (!m_tracking || event.points.isEmpty()) return;
     const int touches = static_cast<int>(event.points.size());
     m_maxTouches = std::max(m_maxTouches, touches);
-    const QPointF at = centreOf(event.points);
+    m_viewOrigin = event.viewOrigin;
+    const QPointF at = centreOf(event.points) + event.viewOrigin;
     m_last = at;
     const bool farFromStart = distance(at, m_start) > kTapSlop;
     switch (m_kind) {
@@ -144,7 +159,8 @@ void VXGestureRecognizer::moved(const VXPointerEvent& event) {
 
 void VXGestureRecognizer::ended(const VXPointerEvent& event) {
     m_longPressTimer.stop();
-    const QPointF at = event.releasedAt;
+    m_viewOrigin = event.viewOrigin;
+    const QPointF at = event.releasedAt + event.viewOrigin;
     const bool wasTracking = m_tracking;
     const bool wasActive = m_active;
     m_tracking = false;
@@ -179,34 +195,39 @@ void VXGestureRecognizer::ended(const VXPointerEvent& event) {
 
 void VXGestureRecognizer::handleWheelPinch(QPointF location, qreal steps) {
     if (!m_enabled || m_kind != VXGestureKind::Pinch) return;
-    m_last = location;
+    auto* view = qobject_cast<QWidget*>(parent());
+    m_viewOrigin = view ? view->mapTo(view->window(), QPointF(0, 0)) : QPointF();
+    const QPointF at = location + m_viewOrigin;
+    m_last = at;
     if (!m_active) {
-        if (!allowed(location)) return;
+        if (!allowed(at)) return;
         m_active = true;
         m_scale = 1.0;
-        report(VXGestureState::Began, location);
+        wheelPinchOwner() = this;
+        report(VXGestureState::Began, at);
     }
     m_scale *= std::pow(1.1, steps);
-    report(VXGestureState::Changed, location);
+    report(VXGestureState::Changed, at);
     m_wheelEndTimer.start();
 }
 
 void VXGestureRecognizer::cancel() {
     m_longPressTimer.stop();
     m_wheelEndTimer.stop();
+    if (wheelPinchOwner() == this) wheelPinchOwner() = nullptr;
     m_tracking = false;
     if (!m_active) return;
     m_active = false;
     report(VXGestureState::Cancelled, m_last);
 }
 
-void VXGestureRecognizer::report(VXGestureState state, QPointF location) {
+void VXGestureRecognizer::report(VXGestureState state, QPointF at) {
     if (!m_handler) return;
     VXGesture gesture;
     gesture.kind = m_kind;
     gesture.state = state;
-    gesture.location = location;
-    gesture.translation = location - m_origin;
+    gesture.location = at - m_viewOrigin;
+    gesture.translation = at - m_origin;
     gesture.scale = m_scale;
     gesture.touchCount = m_maxTouches;
     m_handler(*this, gesture);

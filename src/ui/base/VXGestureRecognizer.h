@@ -43,13 +43,17 @@ class VXGestureRecognizer : public QObject {
     void handleWheelPinch(QPointF location, qreal steps);
     // Ends whatever is in progress as Cancelled.
     void cancel();
+    // The recogniser whose Ctrl + wheel pinch is in progress, if any.
+    static VXGestureRecognizer* activeWheelPinch();
 
   private:
     void began(const VXPointerEvent& event);
     void moved(const VXPointerEvent& event);
     void ended(const VXPointerEvent& event);
-    void report(VXGestureState state, QPointF location);
-    bool allowed(QPointF at) const { return !m_shouldBegin || m_shouldBegin(at); }
+    // `at` in the window's points.
+    void report(VXGestureState state, QPointF at);
+    // `at` in the window's points; the predicate gets the view's own.
+    bool allowed(QPointF at) const { return !m_shouldBegin || m_shouldBegin(at - m_viewOrigin); }
     static QPointF centreOf(const QList<QPointF>& points);
     static qreal spanOf(const QList<QPointF>& points);
 
@@ -61,9 +65,11 @@ class VXGestureRecognizer : public QObject {
 
     bool m_tracking = false;  // a sequence this recogniser still follows
     bool m_active = false;    // began and not yet ended
+    // Positions in the window's points; reports convert back to the view's own.
     QPointF m_start;          // first point of the sequence
     QPointF m_origin;         // pan origin
     QPointF m_last;
+    QPointF m_viewOrigin;     // the view's origin in the window at the last event
     qreal m_startSpan = 0.0;
     qreal m_scale = 1.0;
     int m_maxTouches = 0;

@@ -52,16 +52,19 @@ void VXLabel::paint(QPainter& painter) {
     VXView::paint(painter);
     if (m_text.isEmpty()) return;
     QFont font = m_font;
+    QString text = m_text;
     if (m_adjusts) {
         const qreal width = textSize().width();
         if (width > rect().width() && width > 0) {
             const qreal scale = std::max(0.5, rect().width() / width);
             font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * scale)));
+            // Still too wide at the smallest size: end it with an ellipsis rather than overflow.
+            text = QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, rect().width());
         }
     }
     painter.setFont(font);
     painter.setPen(m_color);
-    painter.drawText(QRectF(rect()), static_cast<int>(m_alignment), m_text);
+    painter.drawText(QRectF(rect()), static_cast<int>(m_alignment), text);
 }
 
 }  // namespace korvane

@@ -21,7 +21,7 @@ class VXLabel : public VXView {
     QFont font() const { return m_font; }
     void setTextColor(const QColor& color);
     void setAlignment(Qt::Alignment alignment);
-    // Shrinks the font (down to half) when the text is wider than the view.
+    // Shrinks the font (down to half) when the text is wider than the view, then elides it.
     void setAdjustsFontSizeToFit(bool adjusts);
     // The size the text needs on one or more lines.
     QSizeF textSize() const;

@@ -83,6 +83,8 @@ void VXNotificationView::process() {
         m_label->setText(*m_current);
         m_label->sizeToFit();
         m_label->setCentre(QRectF(rect()).center());
+        // Screens raise their own controls as modes change; a notice is always read on top.
+        raise();
         if (m_isShowing) {
             m_hold = TimerHandle::after(m_loop, kHoldSeconds, [this] { moveOn(); });
         } else {

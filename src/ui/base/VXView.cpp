@@ -132,7 +132,9 @@ bool VXView::pointerEvent(const VXPointerEvent& event) {
 
 bool VXView::deliver(const VXPointerEvent& event) {
     if (!touchableIgnoringVisibility() && event.phase == VXPointerPhase::Began) return false;
-    return pointerEvent(event);
+    VXPointerEvent placed = event;
+    placed.viewOrigin = mapTo(window(), QPointF(0, 0));
+    return pointerEvent(placed);
 }
 
 bool VXView::event(QEvent* event) {
@@ -204,6 +206,19 @@ void VXView::mouseReleaseEvent(QMouseEvent* event) {
 void VXView::wheelEvent(QWheelEvent* event) {
     const bool pinchWheel = event->modifiers().testFlag(Qt::ControlModifier);
     bool taken = false;
+    // A wheel pinch in progress keeps its view even when that view moves away from the pointer
+    // (a stretched block re-centres), so the next notches act on the same block.
+    if (pinchWheel) {
+        if (VXGestureRecognizer* owner = VXGestureRecognizer::activeWheelPinch()) {
+            const QPointF at =
+                owner->parent() && owner->parent()->isWidgetType()
+                    ? static_cast<QWidget*>(owner->parent())->mapFromGlobal(event->globalPosition())
+                    : event->position();
+            owner->handleWheelPinch(at, event->angleDelta().y() / 120.0);
+            event->accept();
+            return;
+        }
+    }
     if (pinchWheel && receivesTouches()) {
         const qreal steps = event->angleDelta().y() / 120.0;
         for (VXGestureRecognizer* g : m_gestures) {

@@ -3,14 +3,14 @@
 #include <QKeySequence>
 #include <QShortcut>
 
-#include "ui/base/VXNotificationView.h"
-#include "ui/base/VXPopoverMenuView.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
+#include "ui/base/VXNotificationView.h"
+#include "ui/base/VXPopoverMenuView.h"
 #include "ui/base/VXStagePalette.h"
 #include "ui/editor/VXTrackEditorViewController.h"
 #include "ui/timeline/VXTrackContentViewController.h"
@@ -108,9 +108,11 @@ VXView* VXTrackEditorViewController::loadView() {
     m_genreLabel = new VXLabel(m_root);
     m_genreLabel->setFont(VXFonts::dinCondBold(55, 30));
     m_genreLabel->setTextColor(VXStagePalette::text());
+    m_genreLabel->setAdjustsFontSizeToFit(true);
     m_subGenreLabel = new VXLabel(m_root);
     m_subGenreLabel->setFont(VXFonts::dinCondBold(35, 20));
     m_subGenreLabel->setTextColor(VXStagePalette::textSecondary());
+    m_subGenreLabel->setAdjustsFontSizeToFit(true);
 
     m_menuView = new VXPopoverMenuView(m_root);
     m_menuView->setDelegate(this);
@@ -196,7 +198,9 @@ void VXTrackEditorViewController::layoutControls() {
     m_keyboardButton->setCentre(QPointF(bar.right() - 2 * ds, rowY));
     m_editHelpButton->setCentre(QPointF(
         m_keyboardButton->frame().left() - 10 * ds - m_editHelpButton->width() / 2.0, rowY));
-    m_resetBpmButton->setCentre(QPointF(bar.right() + 25 * ds, rowY));
+    // Clear of the knob even at the top of the range, where the knob's centre is the bar's end.
+    m_resetBpmButton->setCentre(QPointF(
+        bar.right() + m_bpmButton->width() / 2.0 + 4 * ds + m_resetBpmButton->width() / 2.0, rowY));
     m_trackBuilderButton->setCentre(QPointF(
         m_editHelpButton->frame().left() - 10 * ds - m_trackBuilderButton->width() / 2.0, rowY));
 

@@ -19,14 +19,14 @@
 #include "platform/UserSettings.h"
 #include "platform/audio/AudioFileReader.h"
 #include "service/VXBackingTrackService.h"
-#include "ui/base/VXAlertView.h"
-#include "ui/base/VXNotificationView.h"
-#include "ui/base/VXPopoverMenuView.h"
 #include "ui/base/LayoutEngine.h"
+#include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
+#include "ui/base/VXNotificationView.h"
+#include "ui/base/VXPopoverMenuView.h"
 #include "ui/editor/TempoSlider.h"
 #include "ui/editor/TrackBuilderViewController.h"
 #include "ui/info/ScreenPresenter.h"
@@ -151,15 +151,24 @@ void VXTrackEditorViewController::updateTitleLabels() {
     if (track && track->trackState() == VXTrack::kTrackStateModified) title += QLatin1Char('*');
     m_genreLabel->setText(title);
     const double ds = LayoutEngine::deviceScale();
+    // The titles keep clear of the buttons at the top right: a long title shrinks, then elides.
+    const double titleRight = m_joinButton->frame().left() - 10 * ds;
+    auto fitTitle = [titleRight](VXLabel* label) {
+        label->sizeToFit();
+        const QRectF frame = label->frame();
+        if (frame.right() > titleRight)
+            label->setFrame(QRectF(
+                frame.topLeft(), QSizeF(std::max(0.0, titleRight - frame.left()), frame.height())));
+    };
     m_genreLabel->setOrigin(QPointF(14 * ds, 2 * ds));
-    m_genreLabel->sizeToFit();
+    fitTitle(m_genreLabel);
     const VXStyle* style = m_c.engine.currentStyle();
     m_subGenreLabel->setText(genre && style ? QStringLiteral("%1 %2")
                                                   .arg(fromStd(genre->name()))
                                                   .arg(static_cast<qlonglong>(style->number()))
                                             : QString());
     m_subGenreLabel->setOrigin(QPointF(14 * ds + 1, m_genreLabel->frame().bottom() - 2 * ds));
-    m_subGenreLabel->sizeToFit();
+    fitTitle(m_subGenreLabel);
     updateBPM();
 }
 

@@ -86,6 +86,12 @@ void LoopMarkers::trackChanged() {
     resetToTrack();
 }
 
+void LoopMarkers::restore(std::optional<int> start, std::optional<int> end) {
+    m_start = start;
+    m_end = end;
+    tellService();
+}
+
 void LoopMarkers::removeLimits() {
     resetToTrack();
     if (m_setStartBar) m_setStartBar(0, m_labelCount - 1);

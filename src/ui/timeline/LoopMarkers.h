@@ -44,6 +44,8 @@ class LoopMarkers {
     void trackChanged();
     // The whole track, told to the service at once with the end at the last bar label.
     void removeLimits();
+    // Puts back markers taken earlier (an undone edit) and tells the service.
+    void restore(std::optional<int> start, std::optional<int> end);
 
   private:
     int clampIndex(int index) const;

@@ -25,7 +25,9 @@ class TimelineEditor::Action {
 };
 
 TimelineEditor::TimelineEditor(Hooks hooks, const TimelineMetrics& metrics)
-    : m_hooks(std::move(hooks)), m_metrics(metrics) {}
+    : m_hooks(std::move(hooks)), m_metrics(metrics) {
+    m_undo.setLoopAccess(m_hooks.loopBars, m_hooks.restoreLoopBars);
+}
 
 std::shared_ptr<VXTrack> TimelineEditor::track() const {
     return m_hooks.track ? m_hooks.track() : nullptr;

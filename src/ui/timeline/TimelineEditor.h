@@ -50,6 +50,9 @@ class TimelineEditor {
         std::function<void(const char* name, const void* object)> post;
         // Blocks were pasted: the loop markers cover the whole track again.
         std::function<void()> pasted;
+        // The loop markers, read before and after each edit and put back by undo and redo.
+        std::function<TrackSnapshot::LoopBars()> loopBars;
+        std::function<void(const TrackSnapshot::LoopBars&)> restoreLoopBars;
     };
 
     TimelineEditor(Hooks hooks, const TimelineMetrics& metrics);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,11 @@ class TimelineUndoStack {
     bool undo(const std::shared_ptr<VXTrack>& track);
     bool redo(const std::shared_ptr<VXTrack>& track);
 
+    // Where the loop markers are read and put back: an undone edit restores the markers it
+    // moved together with the blocks.
+    void setLoopAccess(std::function<TrackSnapshot::LoopBars()> read,
+                       std::function<void(const TrackSnapshot::LoopBars&)> restore);
+
     // Forget everything, e.g. after another track was loaded.
     void clear();
     // Starts following `track` (a different one clears the history), so that changes made
@@ -48,6 +54,8 @@ class TimelineUndoStack {
     bool follow(const std::shared_ptr<VXTrack>& track);
     void commitPending(VXTrack& track);
     void push(Step step);
+    TrackSnapshot snapshotOf(const VXTrack& track) const;
+    void restore(const TrackSnapshot& snapshot, VXTrack& track) const;
 
     std::weak_ptr<VXTrack> m_track;
     const VXTrack* m_trackAddress = nullptr;
@@ -55,6 +63,8 @@ class TimelineUndoStack {
     std::vector<Step> m_undo;
     std::vector<Step> m_redo;
     int m_depth = 0;
+    std::function<TrackSnapshot::LoopBars()> m_readLoop;
+    std::function<void(const TrackSnapshot::LoopBars&)> m_restoreLoop;
 };
 
 }  // namespace korvane

@@ -5,8 +5,9 @@
 
 namespace korvane {
 
-TrackSnapshot TrackSnapshot::of(const VXTrack& track) {
+TrackSnapshot TrackSnapshot::of(const VXTrack& track, LoopBars loop) {
     TrackSnapshot snapshot;
+    snapshot.m_loop = loop;
     snapshot.m_blocks.reserve(track.trackItems().size());
     for (const auto& item : track.trackItems()) {
         snapshot.m_blocks.push_back(

@@ -79,6 +79,15 @@ VXTrackContentViewController::VXTrackContentViewController(Collaborators collabo
                     m_loops.resetToTrack();
                     layoutLoops();
                 },
+            .loopBars =
+                [this] {
+                    return TrackSnapshot::LoopBars{m_loops.start(), m_loops.end()};
+                },
+            .restoreLoopBars =
+                [this](const TrackSnapshot::LoopBars& loop) {
+                    m_loops.restore(loop.start, loop.end);
+                    layoutLoops();
+                },
         },
         m_metrics);
     m_previewPlayer = std::make_unique<VXKeyPreviewPlayer>(m_c.engine, m_c.mainLoop);

@@ -177,10 +177,10 @@ void VXTrackItemView::doubleTapDetected() {
 
 void VXTrackItemView::move(const VXGesture& gesture) {
     if (!m_delegate) return;
-    // Measured on the strip, not in this view: the view moves a beat under the finger with
-    // every shift, and one beat of finger travel should make one shift.
-    const double x =
-        parentWidget() ? mapTo(parentWidget(), gesture.location).x() : gesture.location.x();
+    // Measured in the window, not in this view or on the strip: the view moves a beat under the
+    // finger with every shift, and the strip may scroll to keep a selected block centred, yet one
+    // beat of finger travel makes exactly one shift.
+    const double x = mapTo(window(), gesture.location).x();
     auto fadeMoving = [this](double to) {
         const double from = m_movingAlpha;
         VXAnimator::animate(this, kLookSeconds, QEasingCurve::InOutQuad,
@@ -201,10 +201,13 @@ void VXTrackItemView::move(const VXGesture& gesture) {
             TimelineMetrics metrics = metricsNow();
             metrics.setZoom(m_delegate->beatWidthScale());
             metrics.setZoomed(true);
-            const int step = metrics.dragStep(m_initialX, x);
-            if (step > 0) m_delegate->addBeatBeforeTrackItem(*this);
-            if (step < 0) m_delegate->removeBeatBeforeTrackItem(*this);
-            if (step != 0) m_initialX = x;
+            // The travel beyond a whole beat counts towards the next shift.
+            for (int step = metrics.dragStep(m_initialX, x); step != 0;
+                 step = metrics.dragStep(m_initialX, x)) {
+                if (step > 0) m_delegate->addBeatBeforeTrackItem(*this);
+                if (step < 0) m_delegate->removeBeatBeforeTrackItem(*this);
+                m_initialX += step * metrics.scaledBeatWidth();
+            }
             break;
         }
         case VXGestureState::Ended:
