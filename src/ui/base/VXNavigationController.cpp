@@ -7,9 +7,24 @@
 #include "ui/base/VXViewController.h"
 
 namespace korvane {
+namespace {
+
+QPointer<VXNavigationController>& applicationStack() {
+    static QPointer<VXNavigationController> stack;
+    return stack;
+}
+
+}  // namespace
+
+VXNavigationController* VXNavigationController::instance() { return applicationStack(); }
+
+VXNavigationController::~VXNavigationController() {
+    if (applicationStack() == this) applicationStack() = nullptr;
+}
 
 VXNavigationController::VXNavigationController(VXView* stage, VXViewController* root)
     : QObject(stage), m_stage(stage) {
+    if (!applicationStack()) applicationStack() = this;
     m_background = new VXImageView(stage);
     m_background->setImageName(QStringLiteral("Background.png"));
     m_background->setFrame(QRectF(stage->rect()));

@@ -20,6 +20,11 @@ class VXNavigationController : public QObject {
 
     // `stage` is the view the screens fill; `root` becomes the bottom of the stack.
     VXNavigationController(VXView* stage, VXViewController* root);
+    ~VXNavigationController() override;
+
+    // The application's screen stack (the first one made and still alive), for screens that
+    // push or present others; none in tests that build a bare screen.
+    static VXNavigationController* instance();
 
     void pushFadeViewController(VXViewController* controller);
     void popFadeViewController();

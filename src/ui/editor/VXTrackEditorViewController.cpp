@@ -8,6 +8,7 @@
 
 #include "engine/KVAudioEngine.h"
 #include "engine/VXAudioService.h"
+#include "model/GenreCatalogue.h"
 #include "model/NotificationNames.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -37,6 +38,12 @@
 #include "ui/files/VXRecordingViewController.h"
 #include "ui/files/VXSaveTrackViewController.h"
 #include "ui/files/VXShareTrackViewController.h"
+#include "ui/editor/TrackBuilderViewController.h"
+#include "ui/info/ScreenPresenter.h"
+#include "ui/info/VXBiographyViewController.h"
+#include "ui/info/VXHelpViewController.h"
+#include "ui/info/VXLinksViewController.h"
+#include "ui/timeline/TrackSnapshot.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
@@ -443,9 +450,20 @@ void VXTrackEditorViewController::pinchDetected(const VXGesture& gesture) {
 void VXTrackEditorViewController::trackBuilderDidUpdateWithTrack(
     const std::shared_ptr<VXTrack>& track) {
     if (!track) return;
+    // The timeline starts a new history on a track change. It is shown the track as it was
+    // first, and the rebuild then follows as one change of that history, so undo takes the
+    // whole rebuild back in one step.
+    const std::unique_ptr<TrackSnapshot> before = std::move(m_trackBeforeBuilder);
+    const TrackSnapshot rebuilt = TrackSnapshot::of(*track);
+    if (before) before->restoreInto(*track);
     track->setTrackState(VXTrack::kTrackStateModified);
     m_c.engine.setCurrentTrack(track);
     m_c.notifications.post(kTrackChangedNotification, this);
+    if (before) {
+        rebuilt.restoreInto(*track);
+        m_timeline->reload();
+        m_c.notifications.post(kTrackLengthChangedNotification, track.get());
+    }
     timelineRemoveBarButtonLimits();
 }
 
@@ -497,7 +515,9 @@ void VXTrackEditorViewController::genreSelectorViewControllerDidLoadDemo(
 
 void VXTrackEditorViewController::bioButtonPressed() {
     setJoinOff();
-    notAvailable(QStringLiteral("biography screen"));
+    ScreenPresenter::pushFade(
+        m_root, new VXBiographyViewController(m_c.service.catalogue().layout().roots().resources,
+                                              m_c.analytics, this));
 }
 
 void VXTrackEditorViewController::openAddress(const char* key, const QString& what) {
@@ -522,18 +542,25 @@ void VXTrackEditorViewController::joinButtonPressed() {
 }
 
 void VXTrackEditorViewController::helpButtonPressed() {
-    openAddress(kPlayHelpAddressKey, QStringLiteral("play screen help"));
+    VXHelpViewController::openHelp(HelpTopic::Play, m_root, m_c.settings, m_c.openUrl);
     setJoinOff();
     report(QStringLiteral("Main help loaded"));
 }
 
 void VXTrackEditorViewController::editorHelpButtonPressed() {
-    openAddress(kEditHelpAddressKey, QStringLiteral("edit screen help"));
+    VXHelpViewController::openHelp(HelpTopic::Edit, m_root, m_c.settings, m_c.openUrl);
     report(QStringLiteral("Editor help loaded"));
 }
 
 void VXTrackEditorViewController::trackBuilderButtonTapped() {
-    notAvailable(QStringLiteral("track builder"));
+    const std::shared_ptr<VXTrack> track = m_c.engine.currentTrack();
+    const std::int64_t beatsPerBar = m_c.engine.beatsPerBar();
+    if (!track || beatsPerBar <= 0) return;
+    TrackBuilderViewController* builder = TrackBuilderViewController::createWith(
+        track, static_cast<std::uint32_t>(beatsPerBar), this, {m_c.settings, m_c.openUrl}, this);
+    if (!builder) return;
+    m_trackBeforeBuilder = std::make_unique<TrackSnapshot>(TrackSnapshot::of(*track));
+    ScreenPresenter::presentOver(m_root, builder);
 }
 
 // ---- file menu ----
@@ -625,7 +652,20 @@ void VXTrackEditorViewController::recordionViewControllerWasDismissed(
 
 void VXTrackEditorViewController::moreButtonPressed() {
     if (isMenuOpen()) actionButtonPressed();
-    notAvailable(QStringLiteral("links screen"));
+    if (m_linksViewController) ScreenPresenter::dismiss(m_linksViewController);
+    m_linksViewController =
+        new VXLinksViewController({.settings = m_c.settings,
+                                   .analytics = m_c.analytics,
+                                   .resources = m_c.service.catalogue().layout().roots().resources,
+                                   .openUrl = m_c.openUrl},
+                                  this);
+    m_linksViewController->setDelegate(this);
+    ScreenPresenter::presentOver(m_root, m_linksViewController);
+}
+
+void VXTrackEditorViewController::didDismissLinksViewController(VXLinksViewController& links) {
+    ScreenPresenter::dismiss(&links);
+    if (m_linksViewController == &links) m_linksViewController = nullptr;
 }
 
 // ---- handed-over documents and recordings ----

@@ -15,6 +15,8 @@
 #include "ui/files/FilesContext.h"
 #include "ui/files/VXFilesPanel.h"
 #include "ui/files/VXFilesPanelDelegates.h"
+#include "ui/editor/TrackBuilderViewControllerDelegate.h"
+#include "ui/info/VXLinksViewControllerDelegate.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"
 
 namespace korvane {
@@ -34,6 +36,7 @@ class VXPopoverMenuView;
 class VXTrack;
 class VXTrackContentViewController;
 class VXTrackItem;
+class TrackSnapshot;
 
 // The main screen: transport and tempo controls, the track and style titles, the file menu and
 // the buttons to every other screen, around the block timeline (upper half) and the key
@@ -47,7 +50,9 @@ class VXTrackEditorViewController : public VXViewController,
                                     public VXSaveTrackViewControllerDelegate,
                                     public VXOpenTrackViewControllerDelegate,
                                     public VXShareTrackViewControllerDelegate,
-                                    public VXRecordingViewControllerDelegate {
+                                    public VXRecordingViewControllerDelegate,
+                                    public TrackBuilderViewControllerDelegate,
+                                    public VXLinksViewControllerDelegate {
     Q_OBJECT
   public:
     struct Collaborators {
@@ -104,7 +109,9 @@ class VXTrackEditorViewController : public VXViewController,
         keySelectorDidSelectKey(key, variation, blockType);
     }
     // ---- the track builder's result ----
-    void trackBuilderDidUpdateWithTrack(const std::shared_ptr<VXTrack>& track);
+    void trackBuilderDidUpdateWithTrack(const std::shared_ptr<VXTrack>& track) override;
+    // ---- the links panel's close button ----
+    void didDismissLinksViewController(VXLinksViewController& links) override;
 
     // ---- button actions (also the keys') ----
     void playButtonPressed();
@@ -236,6 +243,10 @@ class VXTrackEditorViewController : public VXViewController,
     VXPopoverMenuView* m_menuView = nullptr;
     VXView* m_interceptView = nullptr;
     QPointer<VXFilesPanel> m_filesPanel;
+
+    QPointer<VXLinksViewController> m_linksViewController;
+    // The track as it was when the builder opened, so its rebuild is one step to undo.
+    std::unique_ptr<TrackSnapshot> m_trackBeforeBuilder;
 
     TimerHandle m_touchTimer;
     TimerHandle m_checkLoadTimer;

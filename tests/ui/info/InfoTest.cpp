@@ -1,0 +1,481 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
+#include <fstream>
+
+#include "GuideScenes.h"
+#include "platform/UserSettings.h"
+#include "ui/base/Screenshot.h"
+#include "ui/base/VXAnimator.h"
+#include "ui/base/VXButton.h"
+#include "ui/base/VXNotificationView.h"
+#include "ui/editor/TrackBuilderViewController.h"
+#include "ui/info/HelpTopic.h"
+#include "ui/info/InfoScrollView.h"
+#include "ui/info/InfoSettings.h"
+#include "ui/info/PictureView.h"
+#include "ui/info/VXBiographyViewController.h"
+#include "ui/info/VXHelpViewController.h"
+#include "ui/info/VXLinksViewController.h"
+#include "ui/info/WrappedTextView.h"
+
+Q_DECLARE_METATYPE(korvane::DeviceIdiom)
+
+using namespace korvane;
+using korvane::test::EditorRig;
+
+namespace {
+
+void click(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+void clickAt(QWidget* widget, QPointF local) {
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, local.toPoint()));
+}
+
+// The analytics events logged so far, as "EVENT: …" names.
+QStringList events(const EditorRig& rig) {
+    QStringList names;
+    std::ifstream file(rig.scratch / "analytics.jsonl");
+    std::string line;
+    while (std::getline(file, line)) {
+        const Value entry = Value::parse(line, nullptr, false);
+        if (entry.is_object() && entry.contains("name"))
+            names << QString::fromStdString(entry["name"].get<std::string>());
+    }
+    return names;
+}
+
+template <typename T>
+T* shown(const EditorRig& rig) {
+    for (T* screen : rig.editor->findChildren<T*>()) {
+        if (screen->isViewLoaded() && screen->view()->isVisible()) return screen;
+    }
+    return nullptr;
+}
+
+VXHelpViewController* shownHelp(QObject* under) {
+    for (auto* help : under->findChildren<VXHelpViewController*>()) {
+        if (help->isViewLoaded() && help->view()->isVisible() &&
+            help->view()->isUserInteractionEnabled())
+            return help;
+    }
+    return nullptr;
+}
+
+struct LinkCase {
+    const char* button;
+    const char* key;
+    const char* event;
+};
+
+const LinkCase kLinkCases[] = {
+    {"website", InfoSettings::kWebsiteAddressKey, "EVENT: Website link loaded"},
+    {"rate", InfoSettings::kRateAddressKey, "EVENT: Rate link loaded"},
+    {"join", InfoSettings::kJoinAddressKey, "EVENT: Join link tapped"},
+    {"loops", InfoSettings::kLoopsAddressKey, "EVENT: Loops link tapped"},
+    {"onlineHelp", InfoSettings::kOnlineHelpAddressKey, "EVENT: Help link loaded"},
+    {"newReleases", InfoSettings::kNewReleasesAddressKey, "EVENT: New releases link loaded"},
+    {"facebook", InfoSettings::kFacebookAddressKey, "EVENT: Facebook link loaded"},
+    {"twitter", InfoSettings::kTwitterAddressKey, "EVENT: Twitter link loaded"},
+};
+
+struct Mail {
+    QString program;
+    QStringList arguments;
+    int calls = 0;
+};
+
+// A links panel on the rig's settings, with the two platform calls recorded.
+struct LinksRig {
+    EditorRig& rig;
+    QList<QUrl> opened;
+    Mail mail;
+    bool mailAvailable = true;
+    VXLinksViewController* links = nullptr;
+
+    explicit LinksRig(EditorRig& r) : rig(r) {
+        links = new VXLinksViewController(
+            {.settings = &rig.core->settings(),
+             .analytics = &rig.core->analytics(),
+             .resources = KORVANE_TEST_RESOURCES_DIR,
+             .openUrl = [this](const QUrl& url) { opened << url; },
+             .mailCheck = [this] { return mailAvailable; },
+             .runMailer =
+                 [this](const QString& program, const QStringList& arguments,
+                        std::function<void(int)> finished) {
+                     mail.program = program;
+                     mail.arguments = arguments;
+                     ++mail.calls;
+                     finished(0);
+                 }},
+            rig.editor.get());
+        links->view()->setParent(rig.stage.get());
+        links->view()->show();
+        links->viewDidAppear();
+    }
+};
+
+}  // namespace
+
+class InfoTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { VXAnimator::setDurationScale(0.0); }
+
+    // ---- links panel ----
+
+    void eachLinkOpensTheAddressInItsSetting() {
+        EditorRig rig;
+        for (const LinkCase& c : kLinkCases) {
+            rig.core->settings().setText(c.key, std::string("https://example.org/") + c.button);
+        }
+        LinksRig panel(rig);
+        for (const LinkCase& c : kLinkCases) {
+            VXButton* button = panel.links->button(QString::fromLatin1(c.button));
+            QVERIFY2(button && button->receivesTouches(), c.button);
+            click(button);
+        }
+        QCOMPARE(panel.opened.size(), std::size(kLinkCases));
+        QStringList expectedEvents;
+        for (std::size_t i = 0; i < std::size(kLinkCases); ++i) {
+            QCOMPARE(panel.opened[static_cast<int>(i)],
+                     QUrl(QStringLiteral("https://example.org/") + kLinkCases[i].button));
+            expectedEvents << QString::fromLatin1(kLinkCases[i].event);
+        }
+        QStringList logged = events(rig);
+        logged.removeIf([](const QString& e) { return !e.contains(QLatin1String("link")); });
+        QCOMPARE(logged, expectedEvents);
+    }
+
+    void anUnsetAddressDisablesItsButton() {
+        EditorRig rig;
+        rig.core->settings().setText(InfoSettings::kWebsiteAddressKey, "https://example.org/");
+        rig.core->settings().setText(InfoSettings::kTwitterAddressKey, "   ");
+        LinksRig panel(rig);
+        for (const LinkCase& c : kLinkCases) {
+            const bool set = QByteArray(c.button) == "website";
+            QCOMPARE(panel.links->button(QString::fromLatin1(c.button))->receivesTouches(), set);
+        }
+        QVERIFY(!panel.links->button(QStringLiteral("contactUs"))->receivesTouches());
+        // Even a key or a direct call does nothing without an address.
+        panel.links->twitterButtonPressed();
+        panel.links->contactUsButtonPressed();
+        QVERIFY(panel.opened.isEmpty());
+        QCOMPARE(panel.mail.calls, 0);
+        click(panel.links->button(QStringLiteral("website")));
+        QCOMPARE(panel.opened.size(), 1);
+    }
+
+    void contactUsComposesThroughTheMailHelper() {
+        EditorRig rig;
+        rig.core->settings().setText(InfoSettings::kSupportEmailKey, "help@example.org");
+        LinksRig panel(rig);
+        panel.mailAvailable = false;
+        click(panel.links->button(QStringLiteral("contactUs")));
+        QCOMPARE(panel.mail.calls, 0);
+        QVERIFY(!events(rig).contains(QStringLiteral("EVENT: Contact us link loaded")));
+
+        panel.mailAvailable = true;
+        click(panel.links->button(QStringLiteral("contactUs")));
+        QCOMPARE(panel.mail.calls, 1);
+        QCOMPARE(panel.mail.program, QStringLiteral("xdg-email"));
+        QCOMPARE(panel.mail.arguments,
+                 (QStringList{"--utf8", "--subject", "Korvane Enquiry (Korvane - Drums Vol. 1)",
+                              "mailto:help@example.org"}));
+        const QStringList logged = events(rig);
+        QVERIFY(logged.contains(QStringLiteral("EVENT: Contact us link loaded")));
+        QVERIFY(logged.contains(QStringLiteral("EVENT: Saved support or tell a friend email")));
+    }
+
+    void aSupportAddressThatIsNoMailboxIsNotUsed_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("mailto");
+        QTest::newRow("plain") << "help@example.org"
+                               << "mailto:help@example.org";
+        QTest::newRow("given as mailto") << "mailto:a.b@example.org"
+                                         << "mailto:a.b@example.org";
+        QTest::newRow("option-like") << "--help@example.org"
+                                     << "";
+        QTest::newRow("two mailboxes") << "a@example.org,b@example.org"
+                                       << "";
+        QTest::newRow("with a space") << "a @example.org"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void aSupportAddressThatIsNoMailboxIsNotUsed() {
+        QFETCH(QString, address);
+        QFETCH(QString, mailto);
+        ScratchFolder scratch;
+        UserSettings settings(scratch.path());
+        settings.setText(InfoSettings::kSupportEmailKey, address.toStdString());
+        QCOMPARE(InfoSettings::supportMail(&settings).toString(), mailto);
+    }
+
+    void aboutShowsTheTextAndItsLinksOpenOutside() {
+        EditorRig rig;
+        rig.core->settings().setText(InfoSettings::kWebsiteAddressKey, "https://example.org/");
+        LinksRig panel(rig);
+        QTextBrowser* about = panel.links->legalNotices();
+        QVERIFY(!about->isVisibleTo(panel.links->view()));
+        QVERIFY(about->toPlainText().contains(QStringLiteral("Korvane")));
+        click(panel.links->button(QStringLiteral("about")));
+        rig.loop.runUntilIdle();
+        QVERIFY(panel.links->isShowingAbout());
+        QVERIFY(about->isVisibleTo(panel.links->view()));
+        // Only the text and the close button remain usable.
+        for (const LinkCase& c : kLinkCases)
+            QVERIFY(!panel.links->button(QString::fromLatin1(c.button))->receivesTouches());
+        QVERIFY(!panel.links->button(QStringLiteral("about"))->receivesTouches());
+        QVERIFY(panel.links->button(QStringLiteral("close"))->receivesTouches());
+        QCOMPARE(events(rig).count(QStringLiteral("EVENT: About content loaded")), 1);
+
+        const QString before = about->toHtml();
+        emit about->anchorClicked(QUrl(QStringLiteral("https://www.ffmpeg.org/")));
+        QCOMPARE(panel.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.ffmpeg.org/"))});
+        QCOMPARE(about->toHtml(), before);
+        QVERIFY(about->isVisibleTo(panel.links->view()));
+    }
+
+    void theMoreEntryOpensAndClosesThePanel_data() {
+        QTest::addColumn<DeviceIdiom>("idiom");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tablet") << DeviceIdiom::Tablet << "links-tablet";
+        QTest::newRow("phone") << DeviceIdiom::Phone << "links-phone";
+    }
+    void theMoreEntryOpensAndClosesThePanel() {
+        QFETCH(DeviceIdiom, idiom);
+        QFETCH(QString, name);
+        EditorRig rig(idiom);
+        rig.core->settings().setText(InfoSettings::kWebsiteAddressKey, "https://example.org/");
+        rig.core->settings().setText(InfoSettings::kSupportEmailKey, "help@example.org");
+        test::openNamedDemo(rig);
+        click(rig.editor->button(QStringLiteral("action")));
+        click(rig.editor->menuView()->button(4));
+        test::settle(rig);
+        VXLinksViewController* links = shown<VXLinksViewController>(rig);
+        QVERIFY(links);
+        // The editor under the panel takes no touches.
+        QVERIFY(!rig.editor->button(QStringLiteral("play"))->receivesTouches());
+        saveScreenshot(*rig.stage, name);
+        links->aboutButtonPressed();
+        test::settle(rig);
+        saveScreenshot(*rig.stage, name + QStringLiteral("-about"));
+        click(links->button(QStringLiteral("close")));
+        test::settle(rig);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!shown<VXLinksViewController>(rig));
+        QVERIFY(rig.editor->button(QStringLiteral("play"))->receivesTouches());
+    }
+
+    // ---- biographies ----
+
+    void biographiesWithAndWithoutAPicture() {
+        ScratchFolder scratch;
+        {
+            std::ofstream plist(scratch / "Biography.plist");
+            plist
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>\n"
+                   "<dict><key>Name</key><string>With Picture</string><key>Content</key>"
+                   "<string>First text.</string><key>Image</key><string>Face.png</string></dict>\n"
+                   "<dict><key>Name</key><string>No Picture</string><key>Content</key>"
+                   "<string>Second text.</string><key>Image</key><string>Missing.png</string>"
+                   "</dict>\n</array></plist>\n";
+        }
+        QImage face(200, 100, QImage::Format_RGB32);
+        face.fill(Qt::darkCyan);
+        QVERIFY(face.save(QString::fromStdString((scratch / "Face.png").string())));
+
+        LayoutEngine::setIdiom(DeviceIdiom::Tablet);
+        VXView stage;
+        stage.setFrame(QRectF(QPointF(), LayoutEngine::screenSize()));
+        VXBiographyViewController bio(scratch.path(), nullptr);
+        bio.view()->setParent(&stage);
+        stage.show();
+        QCOMPARE(bio.entries().size(), std::size_t(2));
+        QCOMPARE(bio.selectedIndex(), 0);
+        const double gap = LayoutEngine::convertWithDimension(20, LayoutBorder::None);
+        const double width = bio.contentArea()->width();
+        QVERIFY(bio.contentImage());
+        // Frames are whole points; the picture keeps its proportions at the area's width.
+        const QRectF picture = bio.contentImage()->frame();
+        QCOMPARE(picture.topLeft(), QPointF(0, 0));
+        QCOMPARE(picture.width(), width);
+        QVERIFY(qAbs(picture.height() - width / 2) <= 1.0);
+        QCOMPARE(bio.contentText()->text(), QStringLiteral("First text."));
+        QVERIFY(qAbs(bio.contentText()->frame().top() - (width / 2 + gap)) <= 1.0);
+        QVERIFY(qAbs(bio.contentArea()->contentHeight() -
+                     (bio.contentText()->frame().bottom() + gap)) <= 1.0);
+
+        clickAt(bio.nameList(), bio.rowFrame(1).center() - bio.nameList()->frame().topLeft());
+        QCOMPARE(bio.selectedIndex(), 1);
+        QVERIFY(!bio.contentImage());
+        QCOMPARE(bio.contentText()->text(), QStringLiteral("Second text."));
+        QCOMPARE(bio.contentText()->frame().top(), gap);
+
+        // The row already shown: nothing changes, the text does not scroll back.
+        bio.contentArea()->setContentHeight(5000);
+        bio.contentArea()->setOffset(300);
+        bio.didSelectRow(1);
+        QCOMPARE(bio.contentArea()->offset(), 300.0);
+        // Keys choose rows too.
+        QTest::keyClick(bio.view(), Qt::Key_Up);
+        QCOMPARE(bio.selectedIndex(), 0);
+        QCOMPARE(bio.contentArea()->offset(), 0.0);
+    }
+
+    void theBiographyButtonShowsTheMakers_data() {
+        QTest::addColumn<DeviceIdiom>("idiom");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tablet") << DeviceIdiom::Tablet << "biography-tablet";
+        QTest::newRow("phone") << DeviceIdiom::Phone << "biography-phone";
+    }
+    void theBiographyButtonShowsTheMakers() {
+        QFETCH(DeviceIdiom, idiom);
+        QFETCH(QString, name);
+        EditorRig rig(idiom);
+        click(rig.editor->button(QStringLiteral("bio")));
+        test::settle(rig);
+        VXBiographyViewController* bio = shown<VXBiographyViewController>(rig);
+        QVERIFY(bio);
+        QVERIFY(!bio->entries().empty());
+        QVERIFY(bio->contentImage());  // the shipped first entry has a picture
+        QVERIFY(events(rig).contains(QStringLiteral("EVENT: Biographies Loaded")));
+        saveScreenshot(*rig.stage, name);
+        click(bio->backButton());
+        test::settle(rig);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!shown<VXBiographyViewController>(rig));
+        QVERIFY(rig.editor->button(QStringLiteral("play"))->receivesTouches());
+    }
+
+    // ---- help ----
+
+    void everyHelpButtonLandsOnItsPage() {
+        EditorRig rig;
+        test::openNamedDemo(rig);
+        struct Case {
+            const char* button;
+            bool editMode;
+            const char* page;
+        };
+        for (const Case& c : {Case{"contentHelp", false, "qrc:/guide/play.html"},
+                              Case{"editHelp", true, "qrc:/guide/edit.html"}}) {
+            if (rig.editor->isEditMode() != c.editMode) click(rig.editor->button("keyboard"));
+            test::settle(rig);
+            click(rig.editor->button(QString::fromLatin1(c.button)));
+            test::settle(rig);
+            VXHelpViewController* help = shownHelp(rig.editor->view());
+            QVERIFY2(help, c.button);
+            QCOMPARE(help->source(), QUrl(QString::fromLatin1(c.page)));
+            QVERIFY(!help->pageTitle().isEmpty());
+            click(help->button(QStringLiteral("close")));
+            test::settle(rig);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        // The builder's help button.
+        click(rig.editor->button("trackBuilder"));
+        test::settle(rig);
+        auto* builder = shown<TrackBuilderViewController>(rig);
+        QVERIFY(builder);
+        click(builder->helpButton());
+        test::settle(rig);
+        VXHelpViewController* help = shownHelp(builder->view());
+        QVERIFY(help);
+        QCOMPARE(help->source(), QUrl(QStringLiteral("qrc:/guide/builder.html")));
+        // Every topic, the mixer's and the browser's too, has its page.
+        for (HelpTopic topic : {HelpTopic::Contents, HelpTopic::Play, HelpTopic::Edit,
+                                HelpTopic::Mixer, HelpTopic::Browser, HelpTopic::Builder}) {
+            const QUrl page(HelpGuide::pageFor(topic));
+            QVERIFY2(QFile::exists(QLatin1Char(':') + page.path()), qPrintable(page.toString()));
+        }
+    }
+
+    void aHelpAddressInTheSettingsOpensTheWebInstead() {
+        EditorRig rig;
+        QList<QUrl> opened;
+        rig.core->settings().setText("Korvane_PlayHelpAddress", "https://example.org/help/play");
+        VXHelpViewController* help = VXHelpViewController::openHelp(
+            HelpTopic::Play, rig.editor->view(), &rig.core->settings(),
+            [&opened](const QUrl& url) { opened << url; });
+        QVERIFY(!help);
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/help/play"))});
+    }
+
+    void everyImageAndLinkOfTheGuideExists() {
+        EditorRig rig;  // loads the artwork the pages show
+        click(rig.editor->button("keyboard"));
+        test::settle(rig);
+        click(rig.editor->button("trackBuilder"));  // and the builder's
+        test::settle(rig);
+        const QStringList pages = HelpGuide::pages();
+        QVERIFY(pages.contains(QStringLiteral("index.html")));
+        const QRegularExpression images(QStringLiteral("<img[^>]*src=\"([^\"]+)\""));
+        const QRegularExpression links(QStringLiteral("<a[^>]*href=\"([^\"#]+)[^\"]*\""));
+        int imageCount = 0;
+        for (const QString& page : pages) {
+            QFile file(QStringLiteral(":/guide/") + page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            const QUrl base(QStringLiteral("qrc:/guide/") + page);
+            for (int kind = 0; kind < 2; ++kind) {
+                const bool image = kind == 0;
+                auto it = (image ? images : links).globalMatch(html);
+                while (it.hasNext()) {
+                    const QUrl target = base.resolved(QUrl(it.next().captured(1)));
+                    if (target.scheme() != QLatin1String("qrc")) continue;
+                    const QString path = QLatin1Char(':') + target.path();
+                    QVERIFY2(QFile::exists(path), qPrintable(page + QStringLiteral(": ") + path));
+                    if (image) {
+                        ++imageCount;
+                        QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+                    }
+                }
+            }
+        }
+        QVERIFY(imageCount > 0);
+    }
+
+    void aHelpPageLooksFinished_data() {
+        QTest::addColumn<DeviceIdiom>("idiom");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tablet") << DeviceIdiom::Tablet << "help-tablet";
+        QTest::newRow("phone") << DeviceIdiom::Phone << "help-phone";
+    }
+    void aHelpPageLooksFinished() {
+        QFETCH(DeviceIdiom, idiom);
+        QFETCH(QString, name);
+        EditorRig rig(idiom);
+        test::openNamedDemo(rig);
+        click(rig.editor->button(QStringLiteral("contentHelp")));
+        test::settle(rig);
+        VXHelpViewController* help = shownHelp(rig.editor->view());
+        QVERIFY(help);
+        saveScreenshot(*rig.stage, name);
+        // A link to another page stays inside; back returns.
+        help->linkClicked(QUrl(QStringLiteral("record.html")));
+        QCOMPARE(help->source(), QUrl(QStringLiteral("qrc:/guide/record.html")));
+        QVERIFY(help->button(QStringLiteral("back"))->receivesTouches());
+        click(help->button(QStringLiteral("back")));
+        QCOMPARE(help->source(), QUrl(QStringLiteral("qrc:/guide/play.html")));
+        click(help->button(QStringLiteral("contents")));
+        QCOMPARE(help->source(), QUrl(QStringLiteral("qrc:/guide/index.html")));
+        saveScreenshot(*rig.stage, name + QStringLiteral("-contents"));
+        QTest::keyClick(help->browser(), Qt::Key_Escape);
+        test::settle(rig);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!shownHelp(rig.editor->view()));
+    }
+};
+
+QTEST_MAIN(InfoTest)
+#include "InfoTest.moc"
