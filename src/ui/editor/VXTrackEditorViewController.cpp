@@ -17,6 +17,7 @@
 #include "platform/RunLoop.h"
 #include "platform/UserSettings.h"
 #include "platform/audio/AudioFileReader.h"
+#include "platform/midi/GearService.h"
 #include "service/VXBackingTrackService.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXNotificationView.h"
@@ -27,6 +28,8 @@
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
 #include "ui/editor/TempoSlider.h"
+#include "ui/settings/TapTempoControl.h"
+#include "ui/settings/VXGearSettingsView.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
@@ -69,7 +72,17 @@ void VXTrackEditorViewController::observeNotifications() {
                   [this](const Notification&) { handleRecording(); });
 }
 
-void VXTrackEditorViewController::viewDidLoad() { trackChanged(); }
+void VXTrackEditorViewController::viewDidLoad() {
+    trackChanged();
+    // T, and taps on the tempo bar, set the tempo; the knob and its title follow.
+    new TapTempoControl(
+        m_c.engine, m_c.loop, m_root, m_barBackground, [this] { return isTempoEditing(); },
+        [this] {
+            m_previousBPMButtonPosition = -1.0;
+            drawBpmButton(isTempoEditing(), false);
+        },
+        this);
+}
 
 void VXTrackEditorViewController::viewDidAppear() {
     if (VXNotificationView* bar = VXNotificationView::instance()) bar->attachTo(m_root);
@@ -514,7 +527,8 @@ void VXTrackEditorViewController::shareButtonPressed() {
 
 void VXTrackEditorViewController::moreButtonPressed() {
     if (isMenuOpen()) actionButtonPressed();
-    notAvailable(QStringLiteral("links screen"));
+    // Playing with other gear, until the links screen gathers the app's other pages.
+    (new VXGearSettingsView(GearService::instance(), m_root))->show();
 }
 
 // ---- handed-over documents and recordings ----
