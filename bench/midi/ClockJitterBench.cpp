@@ -3,10 +3,11 @@
 // plays a looped 120 BPM track of five AAC channels at the given speed while another client
 // records clock_out, reads the transport every cycle and presses a pedal on control_in.
 //
-//   korvane_clock_jitter [--seconds 300] [--speed 1.25] [--period 256] [--wait-us N]
+//   korvane_clock_jitter [--seconds 300] [--speed 1.25] [--period 256] [--freewheel]
 //
-// --wait-us runs the dummy driver faster than real time (its wait between cycles); 0 (the
-// default) is real time. Figures only; nothing here fails on time.
+// --freewheel runs the server's cycles back to back once playback has started (JACK's
+// freewheel mode: no deadline, so no xrun on a loaded machine) until that much audio has been
+// processed; without it the run is in real time. Figures only; nothing here fails on time.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -36,7 +37,7 @@ struct Settings {
     double seconds = 300.0;
     double speed = 1.25;
     int period = 256;
-    int waitMicroseconds = 0;
+    bool freewheel = false;
 };
 
 void runFor(ThreadRunLoop& loop, double seconds) {
@@ -48,14 +49,15 @@ void runFor(ThreadRunLoop& loop, double seconds) {
 
 int main(int argc, char** argv) {
     Settings s;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--seconds") s.seconds = std::atof(argv[i + 1]);
-        if (arg == "--speed") s.speed = std::atof(argv[i + 1]);
-        if (arg == "--period") s.period = std::atoi(argv[i + 1]);
-        if (arg == "--wait-us") s.waitMicroseconds = std::atoi(argv[i + 1]);
+        const char* value = i + 1 < argc ? argv[i + 1] : "0";
+        if (arg == "--seconds") s.seconds = std::atof(value);
+        if (arg == "--speed") s.speed = std::atof(value);
+        if (arg == "--period") s.period = std::atoi(value);
+        if (arg == "--freewheel") s.freewheel = true;
     }
-    test::JackTestServer server(s.period, s.waitMicroseconds);
+    test::JackTestServer server(s.period);
     std::string whyNot;
     if (!server.start(&whyNot)) {
         std::fprintf(stderr, "no JACK server: %s\n", whyNot.c_str());
@@ -92,14 +94,26 @@ int main(int argc, char** argv) {
     engine->setCountIn(0);
     engine->setSpeedFactor(s.speed);
     const double rate = peer.sampleRate();
-    const double realTime = s.period / rate * 1e6;
-    const double pace = s.waitMicroseconds > 0 ? realTime / s.waitMicroseconds : 1.0;
+    const double pace = 1.0;
     std::printf(
-        "dummy JACK server at %.0f Hz, %d frames a cycle, %.2fx real time; "
-        "120 BPM x %.2f for %.0f s of audio\n",
-        rate, s.period, pace, s.speed, s.seconds);
+        "dummy JACK server at %.0f Hz, %d frames a cycle, %s; 120 BPM x %.2f for %.0f s "
+        "of audio\n",
+        rate, s.period, s.freewheel ? "freewheeling" : "real time", s.speed, s.seconds);
     loop.async([&] { engine->play(); });
-    runFor(loop, s.seconds / pace);
+    runFor(loop, 1.0);
+    const std::int64_t until =
+        peer.processedFrames() + static_cast<std::int64_t>((s.seconds - 1.0) * rate);
+    if (s.freewheel) peer.setFreewheel(true);
+    const auto began = std::chrono::steady_clock::now();
+    const auto watch = loop.every(0.01, [&] {
+        if (peer.processedFrames() >= until) loop.quit();
+    });
+    loop.run();
+    loop.cancel(watch);
+    if (s.freewheel) peer.setFreewheel(false);
+    std::printf(
+        "  the audio took %.1f s\n",
+        1.0 + std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 
     // Foot switch: pause and play twenty times, timing press to engine status on the frame
     // clock (the main thread notices within one poll).
@@ -137,22 +151,17 @@ int main(int argc, char** argv) {
         if (started && e.bytes[0] == midi::kClock) ticks.push_back(e.frame);
     }
     const double ideal = 22050.0 / 24.0 / s.speed * (rate / 44100.0);
-    // A late server skips its frame clock ahead (an xrun): spacings across a skip are the
-    // server's, not the clock's, and are counted apart.
     const auto skips = peer.skips();
-    const auto skipped = [&](std::int64_t from, std::int64_t to) {
-        return std::any_of(skips.begin(), skips.end(),
-                           [&](std::int64_t s) { return s > from && s <= to; });
-    };
     std::map<std::int64_t, std::int64_t> spacings;
     std::int64_t acrossSkips = 0;
     double worstFromLine = 0.0;
     std::size_t lineStart = 0;
     for (std::size_t i = 1; i < ticks.size(); ++i) {
-        if (skipped(ticks[i - 1], ticks[i])) {
+        // A stretch ends where the clock was laid again (a stop or an xrun that cost a client
+        // a cycle).
+        if (std::abs(static_cast<double>(ticks[i] - ticks[i - 1]) - ideal) > 2.0) {
             ++acrossSkips;
             lineStart = i;
-            continue;
         }
         ++spacings[ticks[i] - ticks[i - 1]];
         const double line =
@@ -190,10 +199,6 @@ int main(int argc, char** argv) {
         const auto& a = samples[i - 1];
         const auto& b = samples[i];
         if (!a.rolling || !b.rolling || !a.bbt || !b.bbt) continue;
-        if (b.cycleFrame - a.cycleFrame != s.period) {
-            if (b.position() < a.position()) ++wraps;
-            continue;  // the server skipped ahead; the music did not
-        }
         const double expected = static_cast<double>(b.cycleFrame - a.cycleFrame) * beatsPerFrame;
         double moved = b.position() - a.position();
         if (moved < 0) {

@@ -156,6 +156,7 @@ std::int64_t JackPeer::frameTime() const { return jack_frame_time(asClient(m_cli
 double JackPeer::sampleRate() const { return jack_get_sample_rate(asClient(m_client)); }
 void JackPeer::startTransport() { jack_transport_start(asClient(m_client)); }
 void JackPeer::stopTransport() { jack_transport_stop(asClient(m_client)); }
+void JackPeer::setFreewheel(bool on) { jack_set_freewheel(asClient(m_client), on ? 1 : 0); }
 
 std::vector<JackPeer::Event> JackPeer::events() const {
     const std::size_t count = m_eventCount.load(std::memory_order_acquire);
@@ -187,6 +188,7 @@ void JackPeer::process(std::uint32_t frames) noexcept {
     // ahead when it runs late.
     const std::int64_t processed = m_processed;
     m_processed += frames;
+    m_processedShown.store(m_processed, std::memory_order_release);
     void* in = jack_port_get_buffer(asPort(m_in), frames);
     std::size_t count = m_eventCount.load(std::memory_order_relaxed);
     const std::uint32_t events = jack_midi_get_event_count(in);

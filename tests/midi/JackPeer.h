@@ -82,6 +82,13 @@ class JackPeer {
     double sampleRate() const;
     void startTransport();
     void stopTransport();
+    // The server runs its cycles back to back, as fast as the clients allow (no deadline, so
+    // no xrun), when on.
+    void setFreewheel(bool on);
+    // Frames this client has processed.
+    std::int64_t processedFrames() const {
+        return m_processedShown.load(std::memory_order_acquire);
+    }
 
     std::vector<Event> events() const;
     std::vector<TransportSample> transport() const;
@@ -108,6 +115,7 @@ class JackPeer {
     std::atomic<std::size_t> m_skipCount{0};
     std::int64_t m_nextCycle = -1;  // audio side
     std::int64_t m_processed = 0;   // audio side
+    std::atomic<std::int64_t> m_processedShown{0};
     SpscQueue<Outgoing> m_outgoing{256};
     std::vector<Outgoing> m_waiting;  // audio side, reserved
 };

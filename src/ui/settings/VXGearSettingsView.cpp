@@ -158,6 +158,7 @@ void VXGearSettingsView::change(const std::function<void(GearSettings&)>& edit) 
     refresh();
     if (!whyNot.empty()) {
         m_status = QString::fromStdString(whyNot);
+        if (!m_status.isEmpty()) m_status[0] = m_status[0].toUpper();
         m_statusIsProblem = true;
     }
     update();
@@ -289,8 +290,9 @@ void VXGearSettingsView::paint(QPainter& painter) {
     }
     y += 3 * lineHeight();
     painter.setPen(VXStagePalette::textSecondary());
-    painter.drawText(QRectF(left, y, inner, lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Tap tempo: press T, or tap the tempo bar four times"));
+    painter.drawText(
+        QRectF(left, y, inner, lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("On the screen: T, or four taps on the tempo bar, set the tempo"));
 }
 
 }  // namespace korvane

@@ -114,7 +114,7 @@ class GearSettingsTest : public QObject {
             panel->show();
             click(panel->controlButton());
             QVERIFY(!panel->controlButton()->isSelected());
-            QCOMPARE(panel->statusText(), QStringLiteral("cannot make the JACK port control_in"));
+            QCOMPARE(panel->statusText(), QStringLiteral("Cannot make the JACK port control_in"));
             saveScreenshot(*stage, QStringLiteral("gear-settings-phone-refused"));
             click(panel->doneButton());
             QTRY_VERIFY(!VXGearSettingsView::visibleOn(stage.get()));
