@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/VXAudioService.h"
+#include "gear/GearSession.h"
 #include "platform/StorageRoots.h"
 #include "platform/audio/graph/AudioBackendFactory.h"
 #include "shell/CrashHandler.h"
@@ -22,6 +23,7 @@
 #include "ui/base/QtRunLoop.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXFonts.h"
+#include "ui/base/VXNotificationView.h"
 #include "ui/editor/VXTrackEditorViewController.h"
 
 namespace {
@@ -33,6 +35,12 @@ struct Arguments {
     DeviceIdiom idiom = DeviceIdiom::Tablet;
     AudioBackendFactory::Kind backend = AudioBackendFactory::Kind::PortAudio;
     QStringList files;
+    // Playing with other gear, for this run only; the stored settings otherwise.
+    bool gearGiven = false;
+    bool clock = false;
+    bool clockCountIn = false;
+    JackSyncPorts::Transport transport = JackSyncPorts::Transport::None;
+    bool control = false;
 };
 
 void printUsage(std::ostream& out) {
@@ -42,9 +50,15 @@ void printUsage(std::ostream& out) {
            "  --backend portaudio|jack|null   audio output (default portaudio)\n"
            "  --resources DIR, --library DIR, --documents DIR, --temp DIR, --config DIR\n"
            "                                  storage folders, as for korvane-cli\n"
+           "  --clock                         JACK: MIDI beat clock on Korvane:clock_out\n"
+           "  --clock-count-in                JACK: the clock starts with the count-in\n"
+           "  --transport master|follow       JACK: lead the transport, or follow it\n"
+           "  --control                       JACK: foot switch or pads on Korvane:control_in\n"
+           "                                  (these four replace the stored settings for\n"
+           "                                  this run; More > Play with other gear)\n"
            "  --help                          show this text\n\n"
-           "Keys: Space play/pause, Home rewind, Ctrl+N new, Ctrl+O open, Ctrl+S save,\n"
-           "E edit mode, M mixer, F1 help, F11 full screen.\n";
+           "Keys: Space play/pause, Home rewind, T tap tempo, Ctrl+N new, Ctrl+O open,\n"
+           "Ctrl+S save, E edit mode, M mixer, F1 help, F11 full screen.\n";
 }
 
 // Parses everything but Qt's own options; nothing with a message on bad input.
@@ -79,12 +93,31 @@ std::optional<Arguments> parse(int argc, char** argv, int* exitCode) {
                 return std::nullopt;
             }
             parsed.backend = *kind;
+        } else if (arg == "--clock" || arg == "--clock-count-in" || arg == "--control") {
+            parsed.gearGiven = true;
+            if (arg == "--clock") parsed.clock = true;
+            if (arg == "--clock-count-in") parsed.clockCountIn = true;
+            if (arg == "--control") parsed.control = true;
+        } else if (arg == "--transport" && i + 1 < args.size()) {
+            const auto transport = GearSettings::transportNamed(args[++i]);
+            if (!transport || *transport == JackSyncPorts::Transport::None) {
+                std::cerr << "korvane: --transport is master or follow\n";
+                *exitCode = 2;
+                return std::nullopt;
+            }
+            parsed.gearGiven = true;
+            parsed.transport = *transport;
         } else if (arg.rfind("-", 0) == 0) {
             // Qt's own options (-platform, -style, …) are left to QApplication.
             continue;
         } else {
             parsed.files << QFileInfo(QString::fromStdString(arg)).absoluteFilePath();
         }
+    }
+    if (parsed.gearGiven && parsed.backend != AudioBackendFactory::Kind::Jack) {
+        std::cerr << "korvane: --clock, --transport and --control need --backend jack\n";
+        *exitCode = 2;
+        return std::nullopt;
     }
     return parsed;
 }
@@ -139,6 +172,25 @@ int main(int argc, char** argv) {
     // of output as the engine.
     VXAudioService::install(std::make_unique<VXAudioService>(VXAudioService::Collaborators{
         .mainLoop = loop, .resources = arguments->roots.resources, .backend = arguments->backend}));
+
+    GearSession gear(core.engine(), core.loop(), core.settings());
+    std::optional<GearSettings> gearChoices;
+    if (arguments->gearGiven) {
+        gearChoices = GearSettings::load(core.settings());
+        gearChoices->clock = arguments->clock;
+        gearChoices->clockCountIn = arguments->clockCountIn;
+        gearChoices->transport = arguments->transport;
+        gearChoices->control = arguments->control;
+    }
+    if (const std::string whyNot = gear.start(gearChoices); !whyNot.empty()) {
+        std::cerr << "korvane: not playing with other gear: " << whyNot << "\n";
+    }
+    GearService::install(&gear);
+    gear.setActionReport([](ControlAction, const std::string& what) {
+        // Each single tap is no news; the tempo it leads to is.
+        if (what.rfind("tap ", 0) != 0)
+            VXNotificationView::showMessage(QString::fromStdString(what));
+    });
 
     SingleInstance instance(instanceName);
     instance.listen();

@@ -195,9 +195,21 @@ const std::vector<CommandHelp>& HelpTexts::commands() {
           {"--connect PORT",
            "JACK: connect to this port instead of the system playback "
            "ports (may be given twice)"},
-          {"--no-connect", "JACK: leave the output ports unconnected"}},
+          {"--no-connect", "JACK: leave the output ports unconnected"},
+          {"--clock",
+           "JACK: send MIDI beat clock on Korvane:clock_out (24 ticks a quarter note, at "
+           "the tempo played; Start, Stop, Continue, Song Position)"},
+          {"--clock-count-in", "JACK: the clock starts with the count-in, not after it"},
+          {"--transport master|follow",
+           "JACK: be the transport's timebase master (bars, beats and tempo for a DAW or "
+           "looper), or start and stop with the transport another client rolls"},
+          {"--control",
+           "JACK: take a foot switch or pads on Korvane:control_in (default: sustain "
+           "pedal plays and pauses, notes 60 rewind, 62 previous and 64 next section, "
+           "65 tap tempo; the settings' mapping when saved)"}},
          {"play Song-Me.kvd --bpm 90 --count-in 2 --loop 5-8",
-          "play Song-Me.kvd --from 9 --metronome on", "play Funk-7a --backend jack"}},
+          "play Song-Me.kvd --from 9 --metronome on", "play Funk-7a --backend jack",
+          "play Funk-7a --backend jack --clock --transport master --control"}},
         {"help",
          "help [COMMAND]",
          "show the help of the program or of one command",

@@ -18,6 +18,7 @@
 #include "cli/Tempo.h"
 #include "cli/TerminalText.h"
 #include "engine/KVAudioEngine.h"
+#include "gear/GearLink.h"
 #include "model/NotificationNames.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -25,6 +26,7 @@
 #include "platform/ThreadRunLoop.h"
 #include "platform/UserSettings.h"
 #include "platform/audio/graph/JackBackend.h"
+#include "platform/midi/GearSettings.h"
 
 namespace korvane::cli {
 namespace {
@@ -72,6 +74,11 @@ struct Options {
     std::optional<std::int64_t> loopLastBar;
     std::vector<std::string> connect;
     bool noConnect = false;
+    bool clock = false;
+    bool clockCountIn = false;
+    JackSyncPorts::Transport transport = JackSyncPorts::Transport::None;
+    bool control = false;
+    bool gear() const { return clock || control || transport != JackSyncPorts::Transport::None; }
 };
 
 std::string backendName(AudioBackendFactory::Kind kind) {
@@ -161,6 +168,18 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
             options.connect.push_back(args[++i]);
         } else if (arg == "--no-connect") {
             options.noConnect = true;
+        } else if (arg == "--clock") {
+            options.clock = true;
+        } else if (arg == "--clock-count-in") {
+            options.clockCountIn = true;
+        } else if (arg == "--control") {
+            options.control = true;
+        } else if (arg == "--transport") {
+            const auto transport = GearSettings::transportNamed(value);
+            if (!transport || *transport == JackSyncPorts::Transport::None)
+                return "--transport is master or follow";
+            options.transport = *transport;
+            ++i;
         } else if (auto complaint = takeDocumentArgument(arg, options.document)) {
             return complaint;
         }
@@ -171,6 +190,9 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
         return "--loop starts at its first bar: give --from or --loop";
     if (!options.connect.empty() && options.noConnect)
         return "--connect and --no-connect: give one";
+    if (options.clockCountIn && !options.clock) return "--clock-count-in goes with --clock";
+    if (options.gear() && options.backend != AudioBackendFactory::Kind::Jack)
+        return "--clock, --transport and --control need --backend jack";
     return std::nullopt;
 }
 
@@ -257,6 +279,35 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
             });
         }
     }
+    std::unique_ptr<GearLink> gear;
+    if (options.gear()) {
+        GearSettings chosen = GearSettings::load(settings);
+        chosen.clock = options.clock;
+        chosen.clockCountIn = options.clockCountIn;
+        chosen.transport = options.transport;
+        chosen.control = options.control;
+        std::string whyNot;
+        gear = GearLink::attach(*engine, loop, chosen.options(), &whyNot);
+        if (!gear) {
+            closeEngine();
+            return complain(context, "play", "cannot play with other gear: " + whyNot,
+                            CommandResult::kFailure);
+        }
+        if (!quiet) {
+            if (options.clock)
+                note(context, "play", "MIDI clock on " + gear->ports().clockPortName());
+            if (options.control) {
+                note(context, "play",
+                     "control on " + gear->ports().controlPortName() + ": " +
+                         chosen.controls.text());
+            }
+            if (options.transport == JackSyncPorts::Transport::Master) {
+                note(context, "play", "JACK transport: timebase master");
+            } else if (options.transport == JackSyncPorts::Transport::Follow) {
+                note(context, "play", "JACK transport: waiting for it to roll");
+            }
+        }
+    }
     // The order a document's values are applied in: style, track, speed, loop markers.
     engine->setCurrentStyle(loaded->style);
     engine->setCurrentTrack(loaded->track);
@@ -285,14 +336,22 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     }
 
     bool pausedByUser = false;
+    // A foot switch or the transport may stop and start it again: only q ends it then.
+    const bool keepsOpen = options.control || options.transport == JackSyncPorts::Transport::Follow;
     notifications.addObserver(
         engine.get(), kPlaybackStoppedNotification,
         [&](const Notification&) {
-            if (!pausedByUser) loop.quit();
+            if (!pausedByUser && !keepsOpen) loop.quit();
         },
         engine.get());
     // A status line redrawn in place on a terminal; elsewhere a line per bar.
     const bool statusLine = ::isatty(STDERR_FILENO) == 1;
+    if (gear && !quiet) {
+        gear->setActionReport([&](ControlAction, const std::string& what) {
+            std::fprintf(stderr, "%skorvane-cli play: %s\n", statusLine ? "\r\033[K" : "",
+                         what.c_str());
+        });
+    }
     std::int64_t shownBar = 0;
     bool interrupted = false;
     std::size_t faultsShown = 0;
@@ -332,10 +391,12 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         const auto beat = static_cast<std::int64_t>(position);
         const std::int64_t bar = beat / beatsPerBar + 1;
         if (statusLine) {
+            const KVAudioEngine::Status status = engine->status();
             std::fprintf(stderr, "\r%s  bar %lld  beat %lld   ",
-                         engine->isCounting() ? "count-in"
-                         : pausedByUser       ? "paused  "
-                                              : "playing ",
+                         engine->isCounting()                      ? "count-in"
+                         : status == KVAudioEngine::kStatusPaused  ? "paused  "
+                         : status == KVAudioEngine::kStatusStopped ? "stopped "
+                                                                   : "playing ",
                          static_cast<long long>(bar),
                          static_cast<long long>(beat % beatsPerBar + 1));
             std::fflush(stderr);
@@ -346,9 +407,12 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
             context.err << "korvane-cli play: bar " << bar << " of " << bars << std::endl;
         }
     });
-    loop.async([&engine] { engine->play(); });
+    if (options.transport != JackSyncPorts::Transport::Follow) {
+        loop.async([&engine] { engine->play(); });
+    }
     loop.run();
     notifications.removeObserver(engine.get());
+    gear.reset();
     engine->stop(true, false);
     if (statusLine && !quiet) std::fprintf(stderr, "\n");
     const KVAudioEngine::PlaybackFaults faults = engine->playbackFaults();

@@ -244,6 +244,7 @@ void VXTrackEditorViewController::installShortcuts() {
         {QKeySequence(Qt::Key_E), &VXTrackEditorViewController::keyboardButtonPressed},
         {QKeySequence(Qt::Key_M), &VXTrackEditorViewController::loadMixer},
         {QKeySequence(Qt::Key_F1), &VXTrackEditorViewController::helpButtonPressed},
+        {QKeySequence(Qt::Key_G), &VXTrackEditorViewController::gearSettingsRequested},
     };
     for (const Key& key : keys) {
         auto* shortcut = new QShortcut(key.sequence, m_root);

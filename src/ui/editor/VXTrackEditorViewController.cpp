@@ -19,6 +19,7 @@
 #include "platform/RunLoop.h"
 #include "platform/UserSettings.h"
 #include "platform/audio/AudioFileReader.h"
+#include "platform/midi/GearService.h"
 #include "service/VXBackingTrackService.h"
 #include "ui/base/VXNavigationController.h"
 #include "ui/base/LayoutEngine.h"
@@ -44,6 +45,8 @@
 #include "ui/info/VXHelpViewController.h"
 #include "ui/info/VXLinksViewController.h"
 #include "ui/timeline/TrackSnapshot.h"
+#include "ui/settings/TapTempoControl.h"
+#include "ui/settings/VXGearSettingsView.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
@@ -88,7 +91,17 @@ void VXTrackEditorViewController::observeNotifications() {
                   [this](const Notification&) { handleRecording(); });
 }
 
-void VXTrackEditorViewController::viewDidLoad() { trackChanged(); }
+void VXTrackEditorViewController::viewDidLoad() {
+    trackChanged();
+    // T, and taps on the tempo bar, set the tempo; the knob and its title follow.
+    new TapTempoControl(
+        m_c.engine, m_c.loop, m_root, m_barBackground, [this] { return isTempoEditing(); },
+        [this] {
+            m_previousBPMButtonPosition = -1.0;
+            drawBpmButton(isTempoEditing(), false);
+        },
+        this);
+}
 
 void VXTrackEditorViewController::viewDidAppear() {
     if (VXNotificationView* bar = VXNotificationView::instance()) bar->attachTo(m_root);
@@ -661,6 +674,11 @@ void VXTrackEditorViewController::moreButtonPressed() {
                                   this);
     m_linksViewController->setDelegate(this);
     ScreenPresenter::presentOver(m_root, m_linksViewController);
+}
+
+void VXTrackEditorViewController::gearSettingsRequested() {
+    if (isMenuOpen()) actionButtonPressed();
+    (new VXGearSettingsView(GearService::instance(), m_root))->show();
 }
 
 void VXTrackEditorViewController::didDismissLinksViewController(VXLinksViewController& links) {

@@ -127,6 +127,8 @@ class VXTrackEditorViewController : public VXViewController,
     void helpButtonPressed();
     void editorHelpButtonPressed();
     void trackBuilderButtonTapped();
+    // Playing with other gear (MIDI clock, transport, foot switch): its settings panel.
+    void gearSettingsRequested();
     void tapGestureDetected();
     void checkLoad();
 

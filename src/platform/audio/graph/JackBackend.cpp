@@ -3,10 +3,12 @@
 #include <jack/jack.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "platform/RunLoop.h"
 #include "platform/ThreadRole.h"
 #include "platform/audio/graph/AudioRenderer.h"
+#include "platform/audio/graph/JackCycleHook.h"
 #include "platform/audio/graph/RateConverter.h"
 
 namespace korvane {
@@ -89,6 +91,7 @@ bool JackBackend::start() {
     if (!isServerRunning() || jack_activate(asClient(m_client)) != 0) return false;
     m_active.store(true, std::memory_order_release);
     connectOutputs();
+    if (JackCycleHook* hook = m_hook.load(std::memory_order_acquire)) hook->afterActivate();
     return true;
 }
 
@@ -124,6 +127,7 @@ void JackBackend::connectOutputs() {
 
 void JackBackend::stop() {
     if (!isRunning()) return;
+    if (JackCycleHook* hook = m_hook.load(std::memory_order_acquire)) hook->beforeDeactivate();
     // Returns once the process callback has stopped; a dead server needs no deactivation.
     if (isServerRunning()) jack_deactivate(asClient(m_client));
     m_active.store(false, std::memory_order_release);
@@ -158,6 +162,16 @@ void JackBackend::renderDevice(unsigned frames) noexcept {
     } else {
         m_renderer.render(channels, static_cast<int>(frames));
     }
+    // Sequentially consistent with setCycleHook: either it sees us busy or we see its store.
+    m_hookBusy.store(true, std::memory_order_seq_cst);
+    if (JackCycleHook* hook = m_hook.load(std::memory_order_seq_cst)) hook->cycle(frames);
+    m_hookBusy.store(false, std::memory_order_release);
+}
+
+void JackBackend::setCycleHook(JackCycleHook* hook) {
+    m_hook.store(hook, std::memory_order_seq_cst);
+    // A cycle that read the old hook finishes within one period.
+    while (m_hookBusy.load(std::memory_order_seq_cst)) std::this_thread::yield();
 }
 
 void JackBackend::portConnectionChanged(unsigned portA, unsigned portB) {

@@ -14,6 +14,7 @@
 namespace korvane {
 
 class AudioRenderer;
+class JackCycleHook;
 class RateConverter;
 class RunLoop;
 
@@ -64,6 +65,13 @@ class JackBackend final : public AudioBackend {
     void setConnections(std::optional<std::vector<std::string>> destinations,
                         std::function<void(const std::string& port)> failed = {});
 
+    // The client itself, for ports that share its process cycle (MIDI, transport); null
+    // once closed. thread: any
+    void* jackClient() const { return m_client; }
+    // Runs `hook` in every process cycle after the graph has rendered; null removes it. Once
+    // this returns, the previous hook is no longer called. thread: main
+    void setCycleHook(JackCycleHook* hook);
+
     // Callbacks from the JACK library's threads.
     void renderDevice(unsigned frames) noexcept;                 // thread: audio
     void portConnectionChanged(unsigned portA, unsigned portB);  // thread: any
@@ -97,6 +105,9 @@ class JackBackend final : public AudioBackend {
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_serverRunning{false};
     std::atomic<std::int64_t> m_xruns{0};
+    std::atomic<JackCycleHook*> m_hook{nullptr};
+    // Set while the process callback may use the hook it read (see setCycleHook).
+    std::atomic<bool> m_hookBusy{false};
     std::shared_ptr<Notifier> m_notifier = std::make_shared<Notifier>();
     std::optional<std::vector<std::string>> m_connections;  // main thread
     std::function<void(const std::string&)> m_connectionFailed;

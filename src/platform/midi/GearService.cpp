@@ -1,0 +1,13 @@
+#include "platform/midi/GearService.h"
+
+namespace korvane {
+
+namespace {
+GearService* g_service = nullptr;  // main thread only
+}  // namespace
+
+void GearService::install(GearService* service) { g_service = service; }
+
+GearService* GearService::instance() { return g_service; }
+
+}  // namespace korvane

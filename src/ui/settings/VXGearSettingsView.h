@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "platform/midi/GearSettings.h"
+#include "ui/base/VXView.h"
+
+namespace korvane {
+
+class GearService;
+class VXButton;
+
+// "Play with Other Gear": the MIDI clock, the JACK transport's role and the foot switch, over
+// the whole host screen dimmed to 40 % black. Every change is applied at once through the gear
+// service and the line under the title says what is in force (the ports, or why not). Keys:
+// C clock, I count-in, L lead, F follow, P foot switch, Escape or Return closes. Main thread
+// only.
+class VXGearSettingsView : public VXView {
+    Q_OBJECT
+  public:
+    // `service` may be null (no JACK output: everything is shown switched off with the reason).
+    VXGearSettingsView(GearService* service, VXView* host);
+
+    // Fades in over the host and takes the keyboard; `closed` hears when it has gone.
+    void show(std::function<void()> closed = {});
+    void close();
+
+    // The buttons, for tests: clock, count-in, transport off, lead, follow, foot switch, done.
+    VXButton* clockButton() const { return m_clock; }
+    VXButton* countInButton() const { return m_countIn; }
+    VXButton* transportButton(JackSyncPorts::Transport transport) const;
+    VXButton* controlButton() const { return m_control; }
+    VXButton* doneButton() const { return m_done; }
+    const QString& statusText() const { return m_status; }
+    // The panel showing over `host` now, if any.
+    static VXGearSettingsView* visibleOn(const QWidget* host);
+
+  protected:
+    void paint(QPainter& painter) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    VXButton* makeButton(const QString& title);
+    void change(const std::function<void(GearSettings&)>& edit);
+    void refresh();
+
+    GearService* m_service;
+    GearSettings m_settings;
+    QString m_status;
+    bool m_statusIsProblem = false;
+    QRectF m_panel;
+    std::vector<QRectF> m_rowLabels;
+    VXButton* m_clock = nullptr;
+    VXButton* m_countIn = nullptr;
+    VXButton* m_transportOff = nullptr;
+    VXButton* m_transportLead = nullptr;
+    VXButton* m_transportFollow = nullptr;
+    VXButton* m_control = nullptr;
+    VXButton* m_done = nullptr;
+    std::function<void()> m_closed;
+    bool m_closing = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,341 @@
+// Playing with other gear on a real JACK server (jackd on its dummy driver, started here): the
+// engine plays test content (600 BPM, a beat every 4 410 frames) through its JACK client while
+// another client records the MIDI clock, reads the transport and plays a foot switch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "JackPeer.h"
+#include "engine/EngineTestRig.h"
+#include "engine/KVAudioEngine.h"
+#include "gear/GearLink.h"
+#include "model/VXTrack.h"
+#include "model/VXTrackItem.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ThreadRunLoop.h"
+#include "platform/midi/MidiMessages.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr double kFramesPerBeat = 4410.0;  // content frames (and server frames at speed 1)
+constexpr int kPeriod = 1024;
+
+// The engine and its link to the gear, on the shared test server.
+struct GearRig {
+    EngineContent content;
+    ThreadRunLoop loop;
+    NotificationCenter notifications;
+    std::unique_ptr<KVAudioEngine> engine;
+    std::unique_ptr<GearLink> gear;
+    std::string whyNot;
+
+    GearRig(const std::string& server, const JackSyncPorts::Options& options) {
+        notifications.setMainRunLoop(&loop);
+        KVAudioEngine::Collaborators collaborators{
+            .mainLoop = loop,
+            .layout = content.catalogue->layout(),
+            .notifications = notifications,
+            .backend = AudioBackendFactory::Kind::Jack,
+        };
+        collaborators.backendOptions.jackServerName = server;
+        collaborators.backendOptions.log = [](const std::string& line) { ADD_FAILURE() << line; };
+        engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
+        gear = GearLink::attach(*engine, loop, options, &whyNot);
+    }
+    ~GearRig() {
+        gear.reset();
+        engine->stop(true, false);
+        engine.reset();
+    }
+
+    std::shared_ptr<VXTrack> load(const std::vector<std::uint32_t>& blocks) {
+        auto track = std::make_shared<VXTrack>();
+        for (const std::uint32_t beats : blocks) {
+            track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, beats));
+        }
+        engine->setCurrentStyle(&content.style(0));
+        engine->setCurrentTrack(track);
+        return track;
+    }
+
+    // Runs the main loop until `done` holds, or `limit` seconds pass.
+    bool runUntil(const std::function<bool()>& done, double limit = 10.0) {
+        if (done()) return true;
+        bool met = false;
+        const auto quit = loop.after(limit, [this] { loop.quit(); });
+        const auto poll = loop.every(0.005, [&] {
+            if (done()) {
+                met = true;
+                loop.quit();
+            }
+        });
+        loop.run();
+        loop.cancel(quit);
+        loop.cancel(poll);
+        return met;
+    }
+    void runFor(double seconds) {
+        runUntil([] { return false; }, seconds);
+    }
+    void play() {
+        loop.async([this] { engine->play(); });
+    }
+};
+
+std::vector<std::int64_t> clockFrames(const std::vector<JackPeer::Event>& events) {
+    std::vector<std::int64_t> frames;
+    for (const auto& e : events) {
+        if (e.size == 1 && e.bytes[0] == midi::kClock) frames.push_back(e.frame);
+    }
+    return frames;
+}
+
+// Every message but the clock ticks, as bytes.
+std::vector<std::vector<std::uint8_t>> statusMessages(const std::vector<JackPeer::Event>& events) {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const auto& e : events) {
+        if (e.bytes[0] != midi::kClock) out.emplace_back(e.bytes.begin(), e.bytes.begin() + e.size);
+    }
+    return out;
+}
+
+class GearJack : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // Long cycles: a loaded machine runs a --no-realtime server late less often.
+        s_server = std::make_unique<JackTestServer>(kPeriod);
+        if (!s_server->start(&s_whyNot)) s_server.reset();
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+    void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "libjack's threads are not instrumented; these run in the other builds";
+#endif
+        if (!s_server) GTEST_SKIP() << "no JACK server for this test: " << s_whyNot;
+    }
+    static const std::string& server() { return s_server->name(); }
+
+    static std::unique_ptr<JackTestServer> s_server;
+    static std::string s_whyNot;
+};
+
+std::unique_ptr<JackTestServer> GearJack::s_server;
+std::string GearJack::s_whyNot;
+
+TEST_F(GearJack, ClockTicksEvenlyAtTheTempoPlayedFromStartToStop) {
+    for (const double speed : {1.0, 1.25}) {
+        SCOPED_TRACE(speed);
+        GearRig rig(server(), JackSyncPorts::Options{.clock = true});
+        ASSERT_TRUE(rig.gear) << rig.whyNot;
+        JackPeer peer;
+        ASSERT_TRUE(peer.open(server()));
+        ASSERT_TRUE(peer.connect(rig.gear->ports().clockPortName(), peer.inputName()));
+        // Two blocks of eight beats, played once (setting the track takes the client out of
+        // the graph and back: the connection must survive that).
+        rig.load({8, 8});
+        rig.engine->setLoopStartBarNumber(-1);
+        rig.engine->setLoopEndBarNumber(-1);
+        rig.engine->setSpeedFactor(speed);
+        bool played = false;
+        rig.play();
+        ASSERT_TRUE(rig.runUntil([&] {
+            played = played || rig.engine->isPlaying();
+            return played && rig.engine->status() == KVAudioEngine::kStatusStopped;
+        }));
+        rig.runFor(0.05);
+
+        const auto events = peer.events();
+        const auto status = statusMessages(events);
+        ASSERT_EQ(status.size(), 2u);
+        EXPECT_EQ(status.front(), std::vector<std::uint8_t>{midi::kStart});
+        EXPECT_EQ(status.back(), std::vector<std::uint8_t>{midi::kStop});
+        const auto start = std::find_if(events.begin(), events.end(),
+                                        [](const auto& e) { return e.bytes[0] == midi::kStart; });
+        const auto ticks = clockFrames(events);
+        ASSERT_GT(ticks.size(), 100u);
+        EXPECT_EQ(ticks.front(), start->frame);
+        // Evenly spaced to the frame (on the frames both clients processed: a late server's
+        // frame time skips ahead, the music does not).
+        std::int64_t smallest = INT64_MAX;
+        std::int64_t largest = 0;
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            smallest = std::min(smallest, ticks[i] - ticks[i - 1]);
+            largest = std::max(largest, ticks[i] - ticks[i - 1]);
+        }
+        EXPECT_LE(largest - smallest, 1) << smallest << " to " << largest;
+        const double spacing = kFramesPerBeat / 24.0 / speed;
+        EXPECT_NEAR(static_cast<double>(smallest + largest) / 2.0, spacing, 0.5);
+        // 24 ticks a beat over the track's 16 beats at the tempo played.
+        const double trackFrames = 16 * kFramesPerBeat / speed;
+        const auto inTrack = std::count_if(ticks.begin(), ticks.end(), [&](std::int64_t f) {
+            return static_cast<double>(f - start->frame) < trackFrames;
+        });
+        EXPECT_EQ(inTrack, 16 * 24);
+        EXPECT_EQ(rig.gear->ports().clock().reanchors(), 0u);
+        // Nothing after Stop.
+        EXPECT_EQ(events.back().bytes[0], midi::kStop);
+    }
+}
+
+TEST_F(GearJack, PauseResumeAndAJumpSendStopContinueAndTheSongPosition) {
+    GearRig rig(server(), JackSyncPorts::Options{.clock = true});
+    ASSERT_TRUE(rig.gear) << rig.whyNot;
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    ASSERT_TRUE(peer.connect(rig.gear->ports().clockPortName(), peer.inputName()));
+    const auto track = rig.load({8, 8, 8});
+    const auto ticks = [&] { return clockFrames(peer.events()).size(); };
+    rig.play();
+    ASSERT_TRUE(rig.runUntil([&] { return ticks() >= 48; }));
+    rig.engine->pause();
+    rig.runFor(0.1);
+    const std::size_t paused = ticks();
+    rig.runFor(0.1);
+    EXPECT_EQ(ticks(), paused) << "ticks while paused";
+    rig.engine->play();
+    ASSERT_TRUE(rig.runUntil([&] { return ticks() >= paused + 48; }));
+    // Jump to the third block: beat 16 of the track, sixteenth 64.
+    rig.engine->setCurrentTrackItem(track->trackItems()[2], true);
+    const std::size_t jumped = ticks();
+    ASSERT_TRUE(rig.runUntil([&] { return ticks() >= jumped + 48; }));
+    rig.engine->stop(false, false);
+    rig.runFor(0.05);
+
+    const auto status = statusMessages(peer.events());
+    const std::vector<std::vector<std::uint8_t>> expected{{midi::kStart},
+                                                          {midi::kStop},
+                                                          {midi::kContinue},
+                                                          {midi::kStop},
+                                                          {midi::kSongPosition, 64, 0},
+                                                          {midi::kContinue},
+                                                          {midi::kStop}};
+    EXPECT_EQ(status, expected);
+}
+
+TEST_F(GearJack, AsTimebaseMasterTheTransportRollsWithTheBarsAndBeatsPlayed) {
+    GearRig rig(server(), JackSyncPorts::Options{.transport = JackSyncPorts::Transport::Master});
+    ASSERT_TRUE(rig.gear) << rig.whyNot;
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    rig.load({8, 8});  // four bars, looped
+    rig.play();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->isPlaying(); }));
+    // Six and a half bars: the loop wraps once. Meanwhile the engine's position is sampled,
+    // with how many transport readings the peer had taken by then.
+    std::vector<std::pair<double, std::size_t>> engineBeats;
+    const auto sampling = rig.loop.every(0.01, [&] {
+        if (rig.engine->isPlaying() && rig.engine->beatIndex() > 0.0) {
+            engineBeats.emplace_back(rig.engine->beatIndex(), peer.transport().size());
+        }
+    });
+    rig.runFor(2.6);
+    rig.loop.cancel(sampling);
+    rig.engine->pause();
+    rig.runFor(0.1);
+    const auto samples = peer.transport();
+
+    std::vector<JackPeer::TransportSample> rolling;
+    for (const auto& s : samples) {
+        if (s.rolling && s.bbt) rolling.push_back(s);
+    }
+    ASSERT_GT(rolling.size(), 50u);
+    EXPECT_FALSE(samples.back().rolling) << "pausing stops the transport";
+    const auto& first = rolling.front();
+    EXPECT_EQ(first.bar, 1);
+    EXPECT_EQ(first.beat, 1);
+    EXPECT_EQ(first.beatsPerBar, 4.0f);
+    EXPECT_EQ(first.beatType, 4.0f);
+    EXPECT_DOUBLE_EQ(first.bpm, 600.0);
+    // Cycle to cycle the position moves by the cycle's beats, to the tick, except once where
+    // the loop goes back to the top.
+    int wraps = 0;
+    for (std::size_t i = 1; i < rolling.size(); ++i) {
+        const double frames =
+            static_cast<double>(rolling[i].cycleFrame - rolling[i - 1].cycleFrame);
+        const double moved = rolling[i].position() - rolling[i - 1].position();
+        if (moved < 0) {
+            ++wraps;
+            EXPECT_NEAR(rolling[i].position() + 16.0 - rolling[i - 1].position(),
+                        frames / kFramesPerBeat, 2.0 / 1920.0);
+            continue;
+        }
+        EXPECT_NEAR(moved, frames / kFramesPerBeat, 2.0 / 1920.0) << "at sample " << i;
+    }
+    EXPECT_EQ(wraps, 1);
+    // At every bar line the bar number goes up by one and the beat is the first.
+    for (std::size_t i = 1; i < rolling.size(); ++i) {
+        if (rolling[i].bar != rolling[i - 1].bar) {
+            EXPECT_EQ(rolling[i].beat, 1);
+            EXPECT_LT(rolling[i].tick, 1920 * kPeriod / 4410 + 1);
+        }
+    }
+    // The transport follows the engine's own beat position (which the engine publishes every
+    // 20 ms, so only to a fraction of a beat at this tempo).
+    for (const auto& [beat, count] : engineBeats) {
+        if (count == 0 || count > samples.size() || !samples[count - 1].rolling) continue;
+        const double apart = std::fmod(std::abs(samples[count - 1].position() - beat), 16.0);
+        EXPECT_LT(std::min(apart, 16.0 - apart), 0.75) << beat;
+    }
+}
+
+TEST_F(GearJack, AFootSwitchPlaysAndPausesAfterAStopTooAndTapsTheTempo) {
+    GearRig rig(server(), JackSyncPorts::Options{.control = true});
+    ASSERT_TRUE(rig.gear) << rig.whyNot;
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    ASSERT_TRUE(peer.connect(peer.outputName(), rig.gear->ports().controlPortName()));
+    rig.load({8, 8});
+    const auto listening = [&] {
+        return rig.engine->graph().isRunning() && peer.outputConnections() > 0;
+    };
+    ASSERT_TRUE(rig.runUntil(listening, 2.0));
+    const auto press = [&] {
+        peer.send({0xB0, 64, 127});
+        peer.send({0xB0, 64, 0});
+    };
+    press();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->isPlaying(); }, 2.0));
+    press();
+    ASSERT_TRUE(
+        rig.runUntil([&] { return rig.engine->status() == KVAudioEngine::kStatusPaused; }, 2.0));
+    // A stop takes the client out of the graph; the pedal must still be heard afterwards.
+    rig.engine->stop(false, false);
+    // Back in the graph (the link restarts it for the pedal) with the connection restored.
+    ASSERT_TRUE(rig.runUntil(listening, 2.0));
+    press();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->isPlaying(); }, 2.0));
+
+    // Four taps 3 528 frames (0.08 s) apart: 750 BPM in a 600 BPM style.
+    const std::int64_t at = peer.frameTime() + 4410;
+    for (int i = 0; i < 4; ++i) {
+        peer.sendAt(at + i * 3528, {0x90, 65, 100});
+        peer.sendAt(at + i * 3528 + 100, {0x80, 65, 0});
+    }
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->speedFactor() != 1.0; }, 3.0));
+    EXPECT_DOUBLE_EQ(rig.engine->speedFactor(), 1.25);
+}
+
+TEST_F(GearJack, FollowingTheTransportStartsAndPausesWithIt) {
+    GearRig rig(server(), JackSyncPorts::Options{.transport = JackSyncPorts::Transport::Follow});
+    ASSERT_TRUE(rig.gear) << rig.whyNot;
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    rig.load({8, 8});
+    peer.stopTransport();
+    rig.runFor(0.1);
+    EXPECT_FALSE(rig.engine->isPlaying());
+    peer.startTransport();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->isPlaying(); }, 2.0));
+    peer.stopTransport();
+    ASSERT_TRUE(
+        rig.runUntil([&] { return rig.engine->status() == KVAudioEngine::kStatusPaused; }, 2.0));
+}
+
+}  // namespace
+}  // namespace korvane::test
