@@ -1,6 +1,10 @@
 #include "engine/BlockReader.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "platform/ThreadRole.h"
+#include "platform/audio/graph/ThreadPriorities.h"
 
 namespace korvane {
 
@@ -25,14 +29,14 @@ void BlockReader::read(Task task) {
     m_wake.notify_one();
 }
 
-void BlockReader::warm(Task task) {
+void BlockReader::warm(std::vector<Task> tasks) {
     if (!m_thread.joinable()) return;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping) return;
         // Only the latest selection is worth warming.
         m_warming.clear();
-        m_warming.push_back(std::move(task));
+        for (Task& task : tasks) m_warming.push_back(std::move(task));
     }
     m_wake.notify_one();
 }
@@ -54,16 +58,34 @@ bool BlockReader::idle() const {
     return !m_busy && m_reads.empty() && m_warming.empty();
 }
 
+namespace {
+
+// Block reads at real-time priority below the render-time loop, warming at normal priority.
+// Without the privilege both stay at normal priority.
+void useUrgentPriority(bool urgent) {
+    sched_param param{};
+    param.sched_priority = urgent ? ThreadPriorities::kBlockRead : 0;
+    pthread_setschedparam(pthread_self(), urgent ? SCHED_FIFO : SCHED_OTHER, &param);
+}
+
+}  // namespace
+
 void BlockReader::run() {
+    bool urgent = false;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_reads.empty() || !m_warming.empty(); });
         if (m_stopping) return;
-        std::deque<Task>& from = !m_reads.empty() ? m_reads : m_warming;
+        const bool read = !m_reads.empty();
+        std::deque<Task>& from = read ? m_reads : m_warming;
         Task task = std::move(from.front());
         from.pop_front();
         m_busy = true;
         lock.unlock();
+        if (read != urgent) {
+            urgent = read;
+            useUrgentPriority(urgent);
+        }
         task();
         task = nullptr;  // whatever it holds goes before the lock is taken again
         lock.lock();

@@ -5,13 +5,15 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace korvane {
 
 // Where the engine reads its files: a worker thread, so neither the main thread nor the
-// render-time loop ever waits for a decode. Next blocks go first; warming the decoded-file cache
-// waits behind them. Without a thread (the offline back end) a block is read at once, on the
-// caller's thread, and warming is skipped: offline time waits for every read anyway.
+// render-time loop ever waits for a decode. Next blocks go first; warming the decoded-file cache,
+// one file per task, waits behind every one of them. Without a thread (the offline back end) a
+// block is read at once, on the caller's thread, and warming is skipped: offline time waits for
+// every read anyway.
 class BlockReader {
   public:
     using Task = std::function<void()>;
@@ -23,9 +25,11 @@ class BlockReader {
 
     // Reads a block: soon, before any warming. thread: any
     void read(Task task);
-    // Warms the cache when nothing more urgent waits; replaces warming not yet started.
-    // thread: any
-    void warm(Task task);
+    // Warms the cache, a task at a time, whenever no read waits; replaces the warming not yet
+    // started (the selection it was for has changed). thread: any
+    void warm(std::vector<Task> tasks);
+    // False for the offline back end, which reads on the caller's thread. thread: any
+    bool threaded() const { return m_thread.joinable(); }
     // Drops what waits; once it returns no task runs and none will. thread: main
     void stop();
     // True while the worker has nothing to do. thread: any

@@ -1,6 +1,7 @@
 #include "engine/EngineAssets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -203,6 +204,67 @@ std::shared_ptr<const AudioBuffer> EngineAssets::bufferFromFile(
     return buffer;
 }
 
+std::shared_ptr<const AudioBuffer> EngineAssets::ringOutBufferFromFile(
+    const std::optional<fs::path>& path, std::int64_t startBeat, std::int64_t beatCount) {
+    if (!path) return nullptr;
+    const Selection current = selection();
+    const std::shared_ptr<const AudioBuffer> file = decoded(*path);
+    if (!file) return nullptr;
+    const std::int64_t framesPerBeat = current.framesPerBeat;
+    const std::int64_t beats = saturatingSubtract(beatCount, startBeat);
+    const std::int64_t block = beats > 0 ? saturatingMultiply(framesPerBeat, beats) : 0;
+    const std::int64_t start = std::max<std::int64_t>(
+        saturatingAdd(saturatingMultiply(startBeat, framesPerBeat), current.framesToSkip), 0);
+    const std::int64_t available = std::max<std::int64_t>(file->frameLength() - start, 0);
+    // -60 dBFS: below it the tail is inaudible under any drum mix.
+    constexpr float kRingFloor = 0.001f;
+    std::int64_t ring = available;
+    const auto quiet = [&](std::int64_t frame) {
+        for (int c = 0; c < file->channelCount(); ++c) {
+            if (std::fabs(file->channel(c)[start + frame]) >= kRingFloor) return false;
+        }
+        return true;
+    };
+    while (ring > block && quiet(ring - 1)) --ring;
+    // The closing fade falls on frames already below the floor.
+    if (ring > block) ring = saturatingAdd(ring, kBlockFadeFrames);
+    const std::int64_t count = std::min(std::max(ring, block), available);
+
+    if (auto kept = m_slices.find(file, start, count)) return kept;
+    auto buffer = m_buffers.acquire(file->channelCount(), count, file->sampleRate());
+    for (int c = 0; c < file->channelCount() && count > 0; ++c) {
+        std::memcpy(buffer->channel(c), file->channel(c) + start,
+                    sizeof(float) * static_cast<std::size_t>(count));
+    }
+    buffer->setFrameLength(count);
+    applyBlockFades(*buffer);
+    m_slices.insert(file, start, count, buffer);
+    return buffer;
+}
+
+void EngineAssets::checkStemHoldsSlice(const fs::path& path, std::int64_t startBeat,
+                                       std::int64_t trimEndBeats, bool flipTrim,
+                                       std::int64_t beatCount) {
+    const Selection current = selection();
+    const std::shared_ptr<const AudioBuffer> file = m_files.file(path);
+    if (!file || current.style == nullptr) return;
+    const std::int64_t framesPerBeat = current.framesPerBeat;
+    const std::int64_t blockFrames = saturatingMultiply(current.style->beatCount(), framesPerBeat);
+    const std::int64_t beats =
+        saturatingSubtract(saturatingSubtract(beatCount, startBeat), trimEndBeats);
+    if (beats <= 0) return;
+    const std::int64_t requested = saturatingMultiply(framesPerBeat, beats);
+    const std::int64_t start = flipTrim ? saturatingSubtract(blockFrames, requested)
+                                        : saturatingMultiply(startBeat, framesPerBeat);
+    // Blocks longer than the style's block (left by a style change) read past any stem's end
+    // by design; what a stem must hold is its part of one block.
+    const std::int64_t end =
+        std::min(saturatingAdd(std::max<std::int64_t>(start, 0), requested), blockFrames);
+    if (file->frameLength() >= end) return;
+    noteFault(path, "cut short: " + std::to_string(file->frameLength()) +
+                        " frames where the block needs " + std::to_string(end));
+}
+
 std::shared_ptr<const AudioBuffer> EngineAssets::silentBufferWithBeatCount(
     std::int64_t beatCount, std::int64_t startBeat, std::int64_t trimEndBeats) {
     return bufferFromFile(assetPathForSilence(), startBeat, trimEndBeats, false, beatCount, false);
@@ -250,7 +312,10 @@ void EngineAssets::noteFault(const fs::path& path) {
             if (fault.path == path) return;
     }
     // Found out outside the lock: it opens the file once more, on this failure path only.
-    std::string cause = unreadableCause(path).value_or("cannot be read");
+    noteFault(path, unreadableCause(path).value_or("cannot be read"));
+}
+
+void EngineAssets::noteFault(const fs::path& path, std::string cause) {
     std::lock_guard lock(m_faultMutex);
     for (const ContentFault& fault : m_faults)
         if (fault.path == path) return;

@@ -101,6 +101,16 @@ class EngineAssets {
     std::shared_ptr<const AudioBuffer> bufferFromFile(
         const std::optional<std::filesystem::path>& path, std::int64_t startBeat,
         std::int64_t trimEndBeats, bool flipTrim, std::int64_t beatCount, bool isDrums);
+    // From beat `startBeat` of the file on, past the block's `beatCount` beats until the sound
+    // has decayed below -60 dBFS for good or the file ends: a final ending ringing out. Faded
+    // like any slice. thread: any
+    std::shared_ptr<const AudioBuffer> ringOutBufferFromFile(
+        const std::optional<std::filesystem::path>& path, std::int64_t startBeat,
+        std::int64_t beatCount);
+    // Notes a content fault when the stem at `path` (already read) stops before the end of the
+    // slice `bufferFromFile` takes for these arguments, within the style's block. thread: any
+    void checkStemHoldsSlice(const std::filesystem::path& path, std::int64_t startBeat,
+                             std::int64_t trimEndBeats, bool flipTrim, std::int64_t beatCount);
     // A slice of the silence file (which holds one block, so longer requests stop there).
     // thread: any
     std::shared_ptr<const AudioBuffer> silentBufferWithBeatCount(std::int64_t beatCount,
@@ -144,6 +154,7 @@ class EngineAssets {
     // The decoded file, or nothing after noting why it could not be read.
     std::shared_ptr<const AudioBuffer> decoded(const std::filesystem::path& path);
     void noteFault(const std::filesystem::path& path);
+    void noteFault(const std::filesystem::path& path, std::string cause);
 
     const ContentLayout& m_layout;
     DecodedFileCache& m_files;

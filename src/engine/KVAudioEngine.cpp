@@ -185,6 +185,13 @@ void KVAudioEngine::play() {
             scheduleFirstTrackItem(true, session);
         }
     }
+    // The blocks after the first are read while the players start.
+    std::optional<Request> ahead;
+    {
+        Lock lock(m_mutex);
+        ahead = readRequestLocked(m_graph->player(0).playerTime());
+    }
+    if (ahead) postRead(*ahead);
     if (m_graph->isRunning()) {
         startPlay();
     } else {
@@ -270,7 +277,11 @@ void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
     m_playedFrames = 0;
     m_lastEndedSerial = m_blockSerial;
     m_previousProcessedBlock.reset();
+    m_lastPlayedOut.reset();
     m_pendingRequest.reset();
+    m_ready.clear();
+    m_readInFlight = false;
+    ++m_requestSerial;
     m_graph->stop();
     m_status = kStatusStopped;
     m_pendingTrackItem.reset();
@@ -390,6 +401,10 @@ void KVAudioEngine::restartTrack() {
     {
         Lock lock(m_mutex);
         m_scheduledBlocks.clear();
+        m_ready.clear();
+        m_readInFlight = false;
+        ++m_requestSerial;
+        m_lastPlayedOut.reset();
         m_framesConsumedOnCurrentBlock = 0;
         m_nextPlayerFrame = 0;
         m_lastEndedSerial = m_blockSerial;
@@ -534,14 +549,7 @@ void KVAudioEngine::updateRenderTime() {
     }
     // The successor is read on the reader; the session check after the read drops it if the
     // user stopped meanwhile.
-    if (request) {
-        std::weak_ptr<KVAudioEngine*> weak = m_self;
-        m_reader->read([weak, request = *request] {
-            if (auto self = weak.lock()) {
-                (*self)->scheduleNextTrackItem(request.interrupt, request.sessionId);
-            }
-        });
-    }
+    if (request) postRead(*request);
     checkFaults();
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -559,14 +567,25 @@ void KVAudioEngine::updateRenderTime() {
 
 void KVAudioEngine::checkCurrentRenderBuffer(
     std::int64_t played, std::vector<std::shared_ptr<const AudioBuffer>>& buffers) {
-    if (!isPlaying()) return;
+    if (!isPlaying()) {
+        // Reading ahead starts as soon as the first block is queued.
+        if (auto request = readRequestLocked(played)) m_pendingRequest = std::move(request);
+        return;
+    }
+    // What was read ahead and no longer matches the track is read again; what is due goes to
+    // the players; edits of queued blocks' levels follow them there.
+    validateReadyLocked();
+    commitDueLocked(played);
+    refreshQueuedLevelsLocked();
     auto current = m_scheduledBlocks.currentAudioBlock();
     // Blocks played out leave the queue; a block is current from its first frame on the grid.
     while (current && played >= Saturating::add(current->playerStart, current->frameCount) &&
            m_scheduledBlocks.size() > 1) {
+        m_lastPlayedOut = current;
         m_scheduledBlocks.currentAudioBlockEnded();
         current = m_scheduledBlocks.currentAudioBlock();
     }
+    if (auto request = readRequestLocked(played)) m_pendingRequest = std::move(request);
     if (!current) {
         m_beatIndex = 0.0;
         return;
@@ -575,10 +594,6 @@ void KVAudioEngine::checkCurrentRenderBuffer(
         // The newest block has played out and nothing follows (yet): a late successor will be
         // entered at its offset on the grid, so the position keeps counting past the end.
         m_framesConsumedOnCurrentBlock = played - current->playerStart;
-        if (!current->hasScheduledNext) {
-            current->hasScheduledNext = true;
-            m_pendingRequest = Request{false, current->sessionId};
-        }
         m_beatIndex = 0.0;
         return;
     }
@@ -589,25 +604,45 @@ void KVAudioEngine::checkCurrentRenderBuffer(
     m_framesConsumedOnCurrentBlock = played - current->playerStart;
     checkBeatIndexForCurrentBlock(*current);
     m_previousProcessedBlock = current;
-    buffers = current->buffers;
+    // The meters show the block heard now, which at other speeds may still be the one before.
+    const double heard =
+        static_cast<double>(m_graph->outputPlayerTime()) -
+        m_graph->outputLatencySeconds() * static_cast<double>(kContentRate) * speedFactor();
+    const auto sounding = blockAtLocked(heard);
+    const auto& metered = sounding ? sounding : current;
+    m_meterPosition =
+        std::max<std::int64_t>(static_cast<std::int64_t>(heard) - metered->playerStart, 0);
+    buffers = metered->buffers;
+}
+
+std::shared_ptr<KVScheduledAudioBlock> KVAudioEngine::blockAtLocked(double time) const {
+    const auto holds = [time](const std::shared_ptr<KVScheduledAudioBlock>& block) {
+        return block && time >= static_cast<double>(block->playerStart) &&
+               time < static_cast<double>(Saturating::add(block->playerStart, block->frameCount));
+    };
+    if (holds(m_lastPlayedOut)) return m_lastPlayedOut;
+    for (const auto& block : m_scheduledBlocks.blocks()) {
+        if (holds(block)) return block;
+    }
+    return nullptr;
 }
 
 void KVAudioEngine::checkBeatIndexForCurrentBlock(KVScheduledAudioBlock& block) {
-    // Read one block ahead: the successor is asked for as soon as this block starts.
-    if (!block.hasScheduledNext) {
-        block.hasScheduledNext = true;
-        m_pendingRequest = Request{false, block.sessionId};
-    }
     const std::int64_t fpb = framesPerBeat();
-    // The play head shows what is heard: the frames still on their way to the speaker are
-    // not counted yet.
-    const double latencyFrames =
-        m_graph->outputLatencySeconds() * static_cast<double>(kContentRate) * speedFactor();
-    const double heard =
-        std::max(static_cast<double>(m_framesConsumedOnCurrentBlock) - latencyFrames, 0.0);
+    // The play head shows what is heard: the frames still in the stretcher and on their way to
+    // the speaker are not counted yet.
+    const double heard = m_graph->outputPlayerTime() - m_graph->outputLatencySeconds() *
+                                                           static_cast<double>(kContentRate) *
+                                                           speedFactor();
+    if (fpb <= 0) {
+        m_beatIndex = 0.0;
+        return;
+    }
+    const auto sounding = blockAtLocked(heard);
+    const KVScheduledAudioBlock& at = sounding ? *sounding : block;
+    const double into = std::max(heard - static_cast<double>(at.playerStart), 0.0);
     // In double precision: a saturated frame start cannot overflow the sum.
-    m_beatIndex =
-        fpb > 0 ? (heard + static_cast<double>(block.frameStart)) / static_cast<double>(fpb) : 0.0;
+    m_beatIndex = (into + static_cast<double>(at.frameStart)) / static_cast<double>(fpb);
 }
 
 KVAudioEngine::PlaybackFaults KVAudioEngine::playbackFaults() const {
@@ -652,14 +687,16 @@ void KVAudioEngine::warmFilesForSelection() {
     }
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    // One file per task: a block read waits for one decode at most, never for the whole list.
+    std::vector<BlockReader::Task> tasks;
+    tasks.reserve(paths.size());
     std::weak_ptr<KVAudioEngine*> weak = m_self;
-    m_reader->warm([weak, paths = std::move(paths)] {
-        for (const auto& path : paths) {
-            auto self = weak.lock();
-            if (!self) return;
-            (*self)->m_assets.warmFile(path);
-        }
-    });
+    for (auto& path : paths) {
+        tasks.emplace_back([weak, path = std::move(path)] {
+            if (auto self = weak.lock()) (*self)->m_assets.warmFile(path);
+        });
+    }
+    m_reader->warm(std::move(tasks));
 }
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,6 +58,12 @@ class KVAudioEngine final : public MetronomeState {
     // block can never fill a player's queue.
     static constexpr std::int64_t kMaxSilentPieces = 64;
     static constexpr const char* kCountInKey = "Korvane_PerformCountInKey";
+    // A block read ahead goes to the players this long (real time) before it starts; until
+    // then an edit of it is read again. Long enough for a render-time step that runs late.
+    static constexpr double kCommitLeadSeconds = 0.2;
+    // Blocks are read ahead until this much audio (real time) is ready, and always the one
+    // after the block playing.
+    static constexpr double kReadAheadSeconds = 1.0;
     // Posted on the main queue (object: the engine) when `playbackFaults` grew: audio was
     // starved, the device under- or overran, or the graph failed to start. The app shows a
     // notice; the counts tell what happened.
@@ -192,6 +199,11 @@ class KVAudioEngine final : public MetronomeState {
     std::int64_t staleBlocksDiscarded() const {
         return m_staleBlocksDiscarded.load(std::memory_order_relaxed);
     }
+    // Blocks read ahead and dropped before they played because the track had changed.
+    // thread: any
+    std::int64_t blocksReadAgain() const {
+        return m_blocksReadAgain.load(std::memory_order_relaxed);
+    }
     // Starved frames (summed over the players), late blocks, device xruns and start
     // failures so far. thread: any
     PlaybackFaults playbackFaults() const;
@@ -264,6 +276,15 @@ class KVAudioEngine final : public MetronomeState {
     struct Request {
         bool interrupt = false;
         std::string sessionId;
+        std::uint64_t serial = 0;
+    };
+    // What of a track item decides the audio read for it.
+    struct ItemContent {
+        int key = 0;
+        int type = 0;
+        std::uint32_t beats = 0;
+        bool ringsOut = false;
+        bool operator==(const ItemContent&) const = default;
     };
     struct ChannelAudio {
         std::vector<std::shared_ptr<const AudioBuffer>> leadingSilences;
@@ -282,6 +303,11 @@ class KVAudioEngine final : public MetronomeState {
         bool wantsCymbal = false;
         bool nextHasCymbal = false;
         std::int64_t skip = 0;
+        // The track's final ending: its stems ring out past its last beat.
+        bool ringsOut = false;
+        ItemContent content;
+        // The block it follows (successors read ahead).
+        std::shared_ptr<KVScheduledAudioBlock> after;
         std::vector<ChannelAudio> audio;
         std::shared_ptr<const AudioBuffer> support;
     };
@@ -306,6 +332,32 @@ class KVAudioEngine final : public MetronomeState {
     void endIfNothingFollowsLocked();
     void readBlock(BlockPlan& plan);
     bool commitBlock(BlockPlan& plan, const std::string& sessionId);
+    // Reads the block after the newest one; a request from the render-time loop parks it until
+    // it is due. thread: main or reader
+    void scheduleSuccessor(bool interrupt, const std::string& sessionId, std::uint64_t request);
+    // Its place on the players' grid. thread: any, engine mutex held
+    void placeLocked(BlockPlan& plan);
+    // Onto the players. thread: any, engine mutex held
+    bool queueLocked(BlockPlan& plan);
+    std::shared_ptr<KVScheduledAudioBlock> newestBlockLocked() const;
+    ItemContent contentOfLocked(const VXTrackItem& item) const;
+    bool ringsOutLocked(const VXTrackItem& item) const;
+    bool cymbalAfterLocked(const VXTrackItem& item) const;
+    // What would follow `block` in the track as it is now, without side effects.
+    std::optional<KVScheduledAudioBlock> expectedAfterLocked(const KVScheduledAudioBlock& block);
+    // Drops blocks read ahead that no longer match the track, with all read after them.
+    void validateReadyLocked();
+    void dropReadyFromLocked(std::size_t index,
+                             const std::shared_ptr<KVScheduledAudioBlock>& before);
+    // Queues the blocks read ahead that start within the commit lead of `played`.
+    void commitDueLocked(std::int64_t played);
+    // Sends the players the levels a queued block now wants, where they changed.
+    void refreshQueuedLevelsLocked();
+    // Asks for the next read when too little is read ahead.
+    std::optional<Request> readRequestLocked(std::int64_t played);
+    void postRead(const Request& request);
+    // The block sounding at player time `time`, or null.
+    std::shared_ptr<KVScheduledAudioBlock> blockAtLocked(double time) const;
     void warmFilesForSelection();
     void checkFaults();
     void checkCurrentRenderBuffer(std::int64_t played,
@@ -355,7 +407,15 @@ class KVAudioEngine final : public MetronomeState {
     std::int64_t m_framesConsumedOnCurrentBlock = 0;
     double m_beatIndex = 0.0;
     std::shared_ptr<KVScheduledAudioBlock> m_previousProcessedBlock;
+    // The block that left the queue last: what is heard may still be its end.
+    std::shared_ptr<KVScheduledAudioBlock> m_lastPlayedOut;
     std::optional<Request> m_pendingRequest;
+    // Blocks read ahead, in order, not yet on the players.
+    std::deque<BlockPlan> m_ready;
+    bool m_readInFlight = false;
+    std::uint64_t m_requestSerial = 0;
+    // Position inside the block heard now, for the meters.
+    std::int64_t m_meterPosition = 0;
     std::vector<double> m_channelPower;
 
     std::atomic<Status> m_status{kStatusStopped};
@@ -368,6 +428,7 @@ class KVAudioEngine final : public MetronomeState {
     std::atomic<bool> m_isRendering{false};
     KVAudioEngineRecording* m_recording = nullptr;  // main thread
     std::atomic<std::int64_t> m_staleBlocksDiscarded{0};
+    std::atomic<std::int64_t> m_blocksReadAgain{0};
     std::atomic<std::int64_t> m_lateBlocks{0};
     std::atomic<double> m_longestStepSeconds{0.0};
     PlaybackFaults m_reportedFaults;  // render-time loop only

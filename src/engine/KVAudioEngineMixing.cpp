@@ -30,6 +30,10 @@ KVMixerState* KVAudioEngine::currentMixerState() const {
 void KVAudioEngine::setUsesBlockLevelMixing(bool uses) {
     KORVANE_ASSERT_MAIN_THREAD();
     m_usesBlockLevelMixing = uses;
+    {
+        Lock lock(m_mutex);
+        refreshQueuedLevelsLocked();
+    }
     if (canPost()) m_notifications.post(kMixerStateChangedNotification, this);
 }
 
@@ -61,6 +65,9 @@ void KVAudioEngine::setVolume(double level, int channelIndex, bool updateChannel
     }
     setPlayerVolume(channelIndex, level);
     setChannelFactor(channelIndex);
+    // Blocks already queued with the same mix (a loop playing one block again) take the level
+    // too, before their first frame.
+    if (updateChannelState) refreshQueuedLevelsLocked();
 }
 
 void KVAudioEngine::setMute(bool mute, int channelIndex) {
@@ -206,8 +213,7 @@ void KVAudioEngine::checkChannelPower(
     for (std::size_t i = 0; i < buffers->size(); ++i) {
         double power = 0.0;
         if (static_cast<int>(i) != metronome && (*buffers)[i]) {
-            float level =
-                levelForBuffer(*(*buffers)[i], frameDifference, m_framesConsumedOnCurrentBlock);
+            float level = levelForBuffer(*(*buffers)[i], frameDifference, m_meterPosition);
             if (std::isinf(level) && level > 0) level = 0.0f;
             power = static_cast<double>(level) *
                     static_cast<double>(m_graph->player(static_cast<int>(i)).volume());

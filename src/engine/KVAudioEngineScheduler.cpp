@@ -160,10 +160,18 @@ std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planPlayableLocked(
 }
 
 void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& sessionId) {
+    scheduleSuccessor(interrupt, sessionId, 0);
+}
+
+void KVAudioEngine::scheduleSuccessor(bool interrupt, const std::string& sessionId,
+                                      std::uint64_t request) {
     KORVANE_ASSERT_MAIN_THREAD();
     std::optional<BlockPlan> plan;
     {
         Lock lock(m_mutex);
+        const auto answered = [&] {
+            if (request != 0 && request == m_requestSerial) m_readInFlight = false;
+        };
         if (sessionId != m_sessionId || isPreviewMode()) {
             // Asked for by a session that has since stopped: with an emptied queue it would
             // otherwise start the new session's first block on its own. A preview plays its one
@@ -173,19 +181,44 @@ void KVAudioEngine::scheduleNextTrackItem(bool interrupt, const std::string& ses
             } else {
                 m_staleBlocksDiscarded.fetch_add(1, std::memory_order_relaxed);
             }
+            answered();
             return;
         }
-        const auto newest = m_scheduledBlocks.lastScheduledItem();
+        const auto newest = newestBlockLocked();
         bool chose = false;
         auto data = nextDataLocked(newest.get(), chose);
         if (chose) plan = planPlayableLocked(std::move(data), interrupt, sessionId);
         if (!plan) {
+            answered();
             endIfNothingFollowsLocked();
             return;
         }
+        plan->after = newest;
     }
     readBlock(*plan);
-    commitBlock(*plan, sessionId);
+    std::optional<Request> more;
+    {
+        Lock lock(m_mutex);
+        if (request != 0 && request == m_requestSerial) m_readInFlight = false;
+        if (sessionId != m_sessionId) {
+            // Stopped while the files were read.
+            m_staleBlocksDiscarded.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        // What was read ahead before it was dropped meanwhile: asked for again.
+        if (newestBlockLocked() != plan->after) return;
+        placeLocked(*plan);
+        if (interrupt) {
+            queueLocked(*plan);
+            return;
+        }
+        m_ready.push_back(std::move(*plan));
+        const std::int64_t played = m_graph->player(0).playerTime();
+        commitDueLocked(played);
+        // Short blocks: the reader goes on without waiting for the next step.
+        if (request != 0 && m_reader->threaded()) more = readRequestLocked(played);
+    }
+    if (more) postRead(*more);
 }
 
 void KVAudioEngine::setLoopWrapHandler(std::function<bool()> handler) {
@@ -215,7 +248,7 @@ void KVAudioEngine::scheduleFirstTrackItem(bool interrupt, const std::string& /*
 }
 
 void KVAudioEngine::endIfNothingFollowsLocked() {
-    if (!m_shouldStop) return;
+    if (!m_shouldStop || !m_ready.empty()) return;
     // Nothing more to queue and everything queued has already played (or nothing ever was):
     // no completion is left to end the session, so end it from here.
     if (m_lastEndedSerial != m_blockSerial && !m_scheduledBlocks.empty()) return;
@@ -285,13 +318,164 @@ std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planBlockLocked(KVSchedul
         return std::nullopt;
     }
     plan.wantsCymbal = cymbalWantedLocked();
-    const auto next = m_currentTrack ? m_currentTrack->nextTrackItem(item) : nullptr;
-    // A fill that ends the track counts as followed by no ending.
-    plan.nextHasCymbal = VXBlockTypeMapper::blockTypeIsFill(item.blockType()) &&
-                         !(next && next->blockType() == kBlockTypeEnding);
+    plan.nextHasCymbal = cymbalAfterLocked(item);
     plan.metronome = metronomeIndex();
     plan.skip = m_assets.framesToSkip();
+    plan.ringsOut = !isPreview && ringsOutLocked(item);
+    plan.content = contentOfLocked(item);
     return plan;
+}
+
+bool KVAudioEngine::cymbalAfterLocked(const VXTrackItem& item) const {
+    const auto next = m_currentTrack ? m_currentTrack->nextTrackItem(item) : nullptr;
+    // A fill that ends the track counts as followed by no ending.
+    return VXBlockTypeMapper::blockTypeIsFill(item.blockType()) &&
+           !(next && next->blockType() == kBlockTypeEnding);
+}
+
+bool KVAudioEngine::ringsOutLocked(const VXTrackItem& item) const {
+    if (item.blockType() != kBlockTypeEnding || isPreviewMode() || !m_currentTrack) return false;
+    const auto index = m_currentTrack->indexOfTrackItem(item);
+    if (!index) return false;
+    const auto move = loopPlanLocked(itemsSnapshot()).after(index);
+    return move == LoopMarkerPlan::Move::End || move == LoopMarkerPlan::Move::Nothing;
+}
+
+KVAudioEngine::ItemContent KVAudioEngine::contentOfLocked(const VXTrackItem& item) const {
+    return ItemContent{.key = item.key(),
+                       .type = item.blockType(),
+                       .beats = item.beatCount(),
+                       .ringsOut = ringsOutLocked(item)};
+}
+
+std::shared_ptr<KVScheduledAudioBlock> KVAudioEngine::newestBlockLocked() const {
+    if (!m_ready.empty()) return m_ready.back().block;
+    return m_scheduledBlocks.lastScheduledItem();
+}
+
+std::optional<KVScheduledAudioBlock> KVAudioEngine::expectedAfterLocked(
+    const KVScheduledAudioBlock& block) {
+    using Move = LoopMarkerPlan::Move;
+    const auto items = itemsSnapshot();
+    const LoopMarkerPlan plan = loopPlanLocked(items);
+    std::optional<std::size_t> index;
+    if (block.trackItem && m_currentTrack)
+        index = m_currentTrack->indexOfTrackItem(*block.trackItem);
+    const Move move = plan.after(index);
+    if (!index || *index + 1 >= items.size()) {
+        if (move == Move::End) return std::nullopt;
+        return scheduledFrom(plan.first(), items);
+    }
+    switch (move) {
+        case Move::Wrap:
+        case Move::First:
+            return scheduledFrom(plan.first(), items);
+        case Move::Next:
+            return scheduledFrom(plan.block(*index + 1), items);
+        case Move::Last:
+            return scheduledFrom(plan.last(), items);
+        case Move::End:
+        case Move::Nothing:
+            break;
+    }
+    return std::nullopt;
+}
+
+void KVAudioEngine::validateReadyLocked() {
+    // A rendering plays a document nobody edits, and its loop handler moves the markers as
+    // blocks are chosen: what it read stays.
+    if (m_ready.empty() || isRendering() || m_loopWrapHandler) return;
+    std::shared_ptr<KVScheduledAudioBlock> before = m_scheduledBlocks.lastScheduledItem();
+    for (std::size_t i = 0; i < m_ready.size(); ++i) {
+        const KVScheduledAudioBlock& block = *m_ready[i].block;
+        bool matches = false;
+        if (before) {
+            const auto expected = expectedAfterLocked(*before);
+            matches = expected && expected->trackItem == block.trackItem &&
+                      expected->frameStart == block.frameStart &&
+                      expected->startBeat == block.startBeat &&
+                      expected->trimedEndBeats == block.trimedEndBeats &&
+                      contentOfLocked(*block.trackItem) == m_ready[i].content;
+        }
+        if (!matches) {
+            dropReadyFromLocked(i, before);
+            return;
+        }
+        before = m_ready[i].block;
+    }
+}
+
+void KVAudioEngine::dropReadyFromLocked(std::size_t index,
+                                        const std::shared_ptr<KVScheduledAudioBlock>& before) {
+    m_blocksReadAgain.fetch_add(static_cast<std::int64_t>(m_ready.size() - index),
+                                std::memory_order_relaxed);
+    m_ready.erase(m_ready.begin() + static_cast<std::ptrdiff_t>(index), m_ready.end());
+    m_shouldStop = false;
+    if (!before) return;
+    // The block before asks again, from its own end on the grid.
+    before->hasScheduledNext = false;
+    m_nextPlayerFrame = Saturating::add(before->playerStart, before->frameCount);
+    if (before->trackItem) m_nextBlockHasCymbal = cymbalAfterLocked(*before->trackItem);
+}
+
+void KVAudioEngine::commitDueLocked(std::int64_t played) {
+    const double lead =
+        kCommitLeadSeconds * static_cast<double>(kContentRate) * std::max(speedFactor(), 0.5);
+    while (!m_ready.empty()) {
+        const std::int64_t start = m_ready.front().block->playerStart;
+        if (static_cast<double>(start - played) > lead) return;
+        BlockPlan plan = std::move(m_ready.front());
+        m_ready.pop_front();
+        if (!queueLocked(plan)) {
+            // A player's queue is full: what follows is read again when there is room.
+            dropReadyFromLocked(0, m_scheduledBlocks.lastScheduledItem());
+            return;
+        }
+    }
+}
+
+void KVAudioEngine::refreshQueuedLevelsLocked() {
+    const bool blockMixing = usesBlockLevelMixing();
+    const std::int64_t metronome = metronomeIndex();
+    for (const auto& block : m_scheduledBlocks.blocks()) {
+        if (!block->trackItem || block->serial == 0) continue;
+        const bool spacer = block->trackItem->blockType() == kBlockTypeSpacer;
+        const KVMixerState* mix = block->trackItem->blockMixerState();
+        for (std::size_t n = 0; n < block->levels.size(); ++n) {
+            const std::optional<float> level = ChannelGainRules::blockLevel(
+                blockMixing, spacer, static_cast<std::int64_t>(n) == metronome, mix,
+                static_cast<int>(n));
+            if (!level || level == block->levels[n]) continue;
+            block->levels[n] = level;
+            m_graph->player(static_cast<int>(n)).setQueuedLevel(block->serial, *level);
+        }
+    }
+}
+
+std::optional<KVAudioEngine::Request> KVAudioEngine::readRequestLocked(std::int64_t played) {
+    // Also before the players start and while paused: the window bounds how much is read.
+    if (m_readInFlight || m_shouldStop || m_scheduledBlocks.empty()) return std::nullopt;
+    const auto newest = newestBlockLocked();
+    if (!newest || newest->hasScheduledNext) return std::nullopt;
+    const double ahead =
+        kReadAheadSeconds * static_cast<double>(kContentRate) * std::max(speedFactor(), 0.5);
+    const std::int64_t end = Saturating::add(newest->playerStart, newest->frameCount);
+    // Always the block after the one playing; more while little is read ahead.
+    if (played < newest->playerStart && static_cast<double>(end - played) >= ahead) {
+        return std::nullopt;
+    }
+    newest->hasScheduledNext = true;
+    m_readInFlight = true;
+    return Request{false, newest->sessionId, ++m_requestSerial};
+}
+
+void KVAudioEngine::postRead(const Request& request) {
+    std::weak_ptr<KVAudioEngine*> weak = m_self;
+    m_reader->read([weak, request] {
+        if (auto self = weak.lock()) {
+            (*self)->scheduleSuccessor(request.interrupt, request.sessionId, request.serial);
+        }
+    });
 }
 
 void KVAudioEngine::readBlock(BlockPlan& plan) {
@@ -317,10 +501,19 @@ void KVAudioEngine::readBlock(BlockPlan& plan) {
             }
             buffer = m_assets.silentBufferWithBeatCount(remaining, skip, block.trimedEndBeats);
         } else {
-            const bool flip =
-                n != plan.metronome && path && m_assets.validateFillForTrackItem(item, *path);
-            buffer = m_assets.bufferFromFile(path, block.startBeat, block.trimedEndBeats, flip,
-                                             plan.itemBeats, n == 0);
+            const bool stem = n != plan.metronome;
+            const bool flip = stem && path && m_assets.validateFillForTrackItem(item, *path);
+            if (plan.ringsOut) {
+                buffer = m_assets.ringOutBufferFromFile(path, block.startBeat, plan.itemBeats);
+            } else {
+                buffer = m_assets.bufferFromFile(path, block.startBeat, block.trimedEndBeats, flip,
+                                                 plan.itemBeats, n == 0);
+            }
+            // A stem that stops before the block's end leaves the channel silent there.
+            if (buffer && stem && plan.skip == 0) {
+                m_assets.checkStemHoldsSlice(*path, block.startBeat, block.trimedEndBeats, flip,
+                                             plan.itemBeats);
+            }
         }
         if (!buffer) {
             buffer = m_assets.silentBufferWithBeatCount(plan.itemBeats, block.startBeat,
@@ -346,22 +539,50 @@ bool KVAudioEngine::commitBlock(BlockPlan& plan, const std::string& sessionId) {
         m_staleBlocksDiscarded.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
+    placeLocked(plan);
+    return queueLocked(plan);
+}
+
+void KVAudioEngine::placeLocked(BlockPlan& plan) {
     KVScheduledAudioBlock& block = *plan.block;
     // On the grid: right after the block before, or from the players' present position when
     // interrupting. A resumed block's frame 0 lies `skip` frames before its first buffer.
     const std::int64_t bufferStart =
         plan.interrupt ? m_graph->player(0).playerTime() : m_nextPlayerFrame;
     block.playerStart = Saturating::subtract(bufferStart, plan.skip);
-    block.serial = m_blockSerial + 1;
-    for (auto& channel : plan.audio) block.buffers.push_back(channel.buffer);
+    m_nextBlockHasCymbal = plan.nextHasCymbal;
+    m_nextPlayerFrame = Saturating::add(block.playerStart, block.frameCount);
+    if (plan.skip != 0) {
+        m_framesConsumedOnCurrentBlock = plan.skip;
+        m_assets.setFramesToSkip(0);
+    }
+}
 
+bool KVAudioEngine::queueLocked(BlockPlan& plan) {
+    KVScheduledAudioBlock& block = *plan.block;
+    const std::int64_t bufferStart = Saturating::add(block.playerStart, plan.skip);
+    block.serial = m_blockSerial + 1;
+    block.buffers.clear();
+    for (auto& channel : plan.audio) block.buffers.push_back(channel.buffer);
+    // The block ends when its longest buffer has played (a ring-out may differ by channel).
+    std::int64_t ender = 0;
+    for (std::int64_t n = 1; n < plan.channels; ++n) {
+        if (plan.audio[static_cast<std::size_t>(n)].buffer->frameLength() >
+            plan.audio[static_cast<std::size_t>(ender)].buffer->frameLength()) {
+            ender = n;
+        }
+    }
+
+    // Levels as the mix has them now; later edits follow through `refreshQueuedLevelsLocked`.
     const bool blockMixing = usesBlockLevelMixing();
     const KVMixerState* mix = block.trackItem->blockMixerState();
+    block.levels.assign(static_cast<std::size_t>(plan.channels), std::nullopt);
     std::vector<ScheduledBuffer> parts;
     for (std::int64_t n = 0; n < plan.channels; ++n) {
         ChannelAudio& channel = plan.audio[static_cast<std::size_t>(n)];
-        std::optional<float> level = ChannelGainRules::blockLevel(
+        const std::optional<float> level = ChannelGainRules::blockLevel(
             blockMixing, plan.isSpacer, n == plan.metronome, mix, static_cast<int>(n));
+        block.levels[static_cast<std::size_t>(n)] = level;
         std::int64_t at = bufferStart;
         bool first = true;
         const auto add = [&](std::shared_ptr<const AudioBuffer> buffer,
@@ -372,13 +593,14 @@ bool KVAudioEngine::commitBlock(BlockPlan& plan, const std::string& sessionId) {
                                             .playerSampleTime = at,
                                             .interrupt = plan.interrupt && first,
                                             .level = first ? level : std::nullopt,
+                                            .tag = first ? block.serial : 0,
                                             .completion = std::move(completion)});
             at = Saturating::add(at, frames);
             first = false;
         };
-        for (auto& piece : channel.leadingSilences) add(std::move(piece), {});
-        add(channel.buffer,
-            n == 0 ? blockEndedFor(sessionId, block.serial) : PlayerNode::Completion{});
+        for (const auto& piece : channel.leadingSilences) add(piece, {});
+        add(channel.buffer, n == ender ? blockEndedFor(plan.block->sessionId, block.serial)
+                                       : PlayerNode::Completion{});
     }
     if (plan.support) {
         parts.push_back(ScheduledBuffer{.player = kSupportPlayer,
@@ -386,6 +608,7 @@ bool KVAudioEngine::commitBlock(BlockPlan& plan, const std::string& sessionId) {
                                         .playerSampleTime = bufferStart,
                                         .interrupt = plan.interrupt,
                                         .level = kSupportLevel,
+                                        .tag = 0,
                                         .completion = {}});
     }
     if (!m_graph->scheduleTogether(std::move(parts))) return false;  // a player's queue is full
@@ -393,13 +616,7 @@ bool KVAudioEngine::commitBlock(BlockPlan& plan, const std::string& sessionId) {
         m_lateBlocks.fetch_add(1, std::memory_order_relaxed);
     }
     m_blockSerial = block.serial;
-    m_nextBlockHasCymbal = plan.nextHasCymbal;
-    m_nextPlayerFrame = Saturating::add(block.playerStart, block.frameCount);
     m_scheduledBlocks.addAudioBlock(plan.block);
-    if (plan.skip != 0) {
-        m_framesConsumedOnCurrentBlock = plan.skip;
-        m_assets.setFramesToSkip(0);
-    }
     return true;
 }
 
@@ -424,7 +641,7 @@ void KVAudioEngine::handleBlockEnded(const std::string& sessionId, std::uint64_t
             engine.m_notifications.post(kMixerStateChangedNotification, &engine);
         });
     }
-    if (m_shouldStop && serial == m_blockSerial) {
+    if (m_shouldStop && serial == m_blockSerial && m_ready.empty()) {
         m_shouldStop = false;
         // Tied to this session: a stop and a new play within the half second must not be
         // ended by the old track's stop.

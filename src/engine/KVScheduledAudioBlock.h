@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,12 @@ struct KVScheduledAudioBlock {
     // Player time of the block's frame 0: its place on the grid (negative for a block resumed
     // part way through right after a stop).
     std::int64_t playerStart = 0;
-    // Order of queueing within the engine; 0 before the block is queued.
+    // Order of queueing within the engine; 0 before the block is queued. Its buffers carry it
+    // as their tag.
     std::uint64_t serial = 0;
+    // The level each channel's player takes at the block's first frame, as queued (nothing:
+    // left alone).
+    std::vector<std::optional<float>> levels;
 };
 
 }  // namespace korvane

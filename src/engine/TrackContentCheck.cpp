@@ -21,13 +21,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // Why a file cannot serve: unreadable, or (for a stem) shorter than one standard block.
-std::optional<std::string> faultOf(const fs::path& path, std::int64_t leastFrames) {
+std::optional<std::string> faultOf(const fs::path& path, std::int64_t leastFrames, bool decode) {
     if (auto cause = EngineAssets::unreadableCause(path)) return cause;
     if (leastFrames <= 0) return std::nullopt;
-    const std::optional<AudioFileReader> reader = AudioFileReader::open(path);
+    std::optional<AudioFileReader> reader = AudioFileReader::open(path);
     if (reader && reader->length() < leastFrames) {
         return "cut short: " + std::to_string(reader->length()) + " frames, less than one block (" +
                std::to_string(leastFrames) + ")";
+    }
+    // A file cut off after its header still claims its whole length: only decoding up to the
+    // block's end shows that it stops before.
+    if (decode && reader && !reader->seek(leastFrames)) {
+        return "cut short: decodes to " + std::to_string(reader->position()) +
+               " frames, less than one block (" + std::to_string(leastFrames) + ")";
     }
     return std::nullopt;
 }
@@ -36,12 +42,12 @@ std::optional<std::string> faultOf(const fs::path& path, std::int64_t leastFrame
 
 std::vector<EngineAssets::ContentFault> trackContentFaults(const ContentLayout& layout,
                                                            const VXStyle& style,
-                                                           const VXTrack& track) {
+                                                           const VXTrack& track, bool decodeStems) {
     std::vector<EngineAssets::ContentFault> faults;
     std::set<fs::path> seen;
     const auto check = [&](const fs::path& path, std::int64_t leastFrames) {
         if (!seen.insert(path).second) return;
-        if (auto cause = faultOf(path, leastFrames))
+        if (auto cause = faultOf(path, leastFrames, decodeStems))
             faults.push_back(EngineAssets::ContentFault{path, *cause});
     };
 

@@ -159,6 +159,28 @@ TEST(EngineThreadTest, ColdFilesAndAStalledMainThreadLeaveNoBlockLate) {
     engine.stop(false, false);
 }
 
+// Blocks of one beat (50 ms at double speed) in many grooves and fills, played straight after
+// loading: every block must be read in time although the cache is still being warmed.
+TEST(EngineThreadTest, OneBeatBlocksAtDoubleSpeedRightAfterLoadingNeverStarve) {
+    EngineRig rig(AudioBackendFactory::Kind::Null);
+    KVAudioEngine& engine = *rig.engine;
+    std::vector<EngineRig::Block> blocks;
+    for (int i = 0; i < 40; ++i) {
+        blocks.push_back({1, i % 4, i % 5 == 4 ? 1 + (i / 5) % 3 : 0});
+    }
+    rig.load(rig.makeTrack(blocks));
+    engine.setLoopStartBarNumber(-1);
+    engine.setLoopEndBarNumber(-1);
+    engine.setSpeedFactor(2.0);
+    engine.play();
+    rig.loop.advance(0.15);
+    playFor(rig, 2500ms);
+    const KVAudioEngine::PlaybackFaults faults = engine.playbackFaults();
+    EXPECT_EQ(faults.starvedFrames, 0);
+    EXPECT_EQ(faults.lateBlocks, 0);
+    engine.stop(false, false);
+}
+
 TEST(EngineThreadTest, AReadHeldBackStaysOnTheGridWhileTheThreadsCarryOn) {
     // The second read is the second block's, asked for as the first block starts.
     ReadGate gate(2);

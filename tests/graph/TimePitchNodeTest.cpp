@@ -124,5 +124,67 @@ TEST(TimePitchNodeTest, RateChangesWhilePlayingKeepTheSoundGoingAndSetTheSpeed) 
     EXPECT_NEAR(input, expectedInput, 0.1 * 44100);
 }
 
+// Output frames of the clicks: peaks above `threshold` that are the loudest frame within
+// `reach` either side (a stretched click is smeared over a few hundred frames).
+std::vector<std::int64_t> clicksIn(const AudioBuffer& out, float threshold, std::int64_t reach) {
+    std::vector<std::int64_t> at;
+    const float* left = out.channel(0);
+    for (std::int64_t i = 0; i < out.frameLength(); ++i) {
+        const float level = std::fabs(left[i]);
+        if (level < threshold) continue;
+        bool loudest = true;
+        for (std::int64_t j = std::max<std::int64_t>(i - reach, 0);
+             j < std::min(i + reach + 1, out.frameLength()) && loudest; ++j) {
+            loudest = std::fabs(left[j]) < level || (std::fabs(left[j]) == level && j >= i);
+        }
+        if (loudest) at.push_back(i);
+    }
+    return at;
+}
+
+// Dragging the tempo slider across 1.0: the hand-over back to direct playback may be cut short
+// by the next change of speed at any moment. Every click of a click track must come out once,
+// spaced as the speed of the moment has it.
+TEST(TimePitchNodeTest, ASpeedSequenceCrossingOneKeepsEveryClickOnce) {
+    constexpr std::int64_t kSpacing = 1000;
+    constexpr std::int64_t kInput = 44100 * 12;
+    constexpr int kCallback = 512;
+    std::vector<std::int64_t> positions;
+    for (std::int64_t at = 500; at < kInput; at += kSpacing) positions.push_back(at);
+    OfflineRig rig{1, kCallback};
+    rig.graph.player(0).appendBuffer(makeImpulses(kInput, positions, 0.9f));
+    rig.graph.player(0).play();
+    struct Step {
+        float rate;
+        int callbacks;
+    };
+    const Step steps[] = {{1.25f, 40}, {1.0f, 2},   {1.25f, 30}, {1.0f, 1},  {0.8f, 30},
+                          {1.0f, 3},   {1.25f, 20}, {1.0f, 6},   {0.8f, 25}, {1.0f, 60}};
+    std::int64_t total = 0;
+    for (const Step& step : steps) total += step.callbacks * kCallback;
+    AudioBuffer out(2, total);
+    for (const Step& step : steps) {
+        rig.graph.timePitch().setRate(step.rate);
+        rig.renderInto(out, static_cast<std::int64_t>(step.callbacks) * kCallback);
+    }
+
+    // The sequence ends at 1.0, long enough for the direct path to be back: every input frame
+    // the players gave up to the output's end has been heard.
+    const std::vector<std::int64_t> outClicks = clicksIn(out, 0.08f, 400);
+    const auto inputEnd = static_cast<std::int64_t>(rig.graph.outputPlayerTime());
+    EXPECT_EQ(static_cast<double>(inputEnd), static_cast<double>(rig.graph.player(0).playerTime()))
+        << "the stretcher still holds input";
+    const auto expected = std::count_if(positions.begin(), positions.end(),
+                                        [&](std::int64_t at) { return at < inputEnd; });
+    EXPECT_EQ(static_cast<std::int64_t>(outClicks.size()), expected)
+        << "clicks lost or played twice (input reached frame " << inputEnd << ")";
+    for (std::size_t i = 1; i < outClicks.size(); ++i) {
+        const std::int64_t gap = outClicks[i] - outClicks[i - 1];
+        // The stretcher places each click within a few milliseconds.
+        EXPECT_GE(gap, kSpacing / 1.25 - 150) << "click " << i << " at " << outClicks[i];
+        EXPECT_LE(gap, kSpacing / 0.8 + 150) << "click " << i << " at " << outClicks[i];
+    }
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -218,9 +218,10 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         note(context, "render", document + " has no valid speed; rendering at 1.0");
     }
     // Every file the track needs, before anything is written: a block must never render as
-    // silence because its stem is missing.
-    const auto faults =
-        trackContentFaults(loaded->catalogue->layout(), *loaded->style, *loaded->track);
+    // silence because its stem is missing. A stem that decodes short is found by the engine as
+    // it reads it, which fails the rendering just the same.
+    const auto faults = trackContentFaults(loaded->catalogue->layout(), *loaded->style,
+                                           *loaded->track, /*decodeStems=*/false);
     if (!faults.empty()) {
         return complain(context, "render",
                         "cannot read " + faults.front().path.string() + ": " +

@@ -104,6 +104,7 @@ void AudioGraph::stop() {
         m_timePitch.resetState();
     }
     settle();
+    m_outputPlayerTime.store(0.0, std::memory_order_release);
 }
 
 bool AudioGraph::send(const PlayerCommand& command) {
@@ -168,6 +169,11 @@ void AudioGraph::render(float* const* outputs, int frames) noexcept {
         tapReady = m_timePitch.tap().capture(block, count, m_outputTime) || tapReady;
         m_outputTime += count;
         done += count;
+    }
+    if (!m_players.empty()) {
+        const double behind = m_timePitch.pendingInputFrames();
+        m_outputPlayerTime.store(static_cast<double>(m_players.front()->playerTime()) - behind,
+                                 std::memory_order_release);
     }
     const bool completed = !m_completions.empty();
     lock.unlock();

@@ -81,6 +81,9 @@ class AudioGraph final : public AudioRenderer, private FrameSource {
     // Underruns and overruns the back end reported, over every back end this graph had.
     // thread: any
     std::int64_t deviceXruns() const;
+    // The first player's timeline at the frame leaving the graph last, as of the latest render:
+    // behind `player(0).playerTime()` by what the time-pitch node still holds. thread: any
+    double outputPlayerTime() const { return m_outputPlayerTime.load(std::memory_order_acquire); }
     // Seconds from a frame leaving the graph to it being heard, as the back end reports it.
     // thread: any
     double outputLatencySeconds() const;
@@ -116,6 +119,7 @@ class AudioGraph final : public AudioRenderer, private FrameSource {
     std::int64_t m_nodeTime = 0;
     std::int64_t m_outputTime = 0;
     std::atomic<std::int64_t> m_lastNodeRenderTime{0};
+    std::atomic<double> m_outputPlayerTime{0.0};
     std::atomic<std::int64_t> m_missedRenders{0};
     std::atomic<std::int64_t> m_startFailures{0};
     std::atomic<std::int64_t> m_earlierXruns{0};  // of back ends replaced since

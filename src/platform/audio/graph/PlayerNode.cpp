@@ -70,6 +70,7 @@ bool PlayerNode::prepare(ScheduledBuffer&& part, PlayerCommand& command) {
     command.time = part.playerSampleTime;
     command.hasGain = part.level.has_value();
     command.gain = part.level.value_or(1.0f);
+    command.tag = part.tag;
     std::lock_guard lock(m_slotMutex);
     if (m_freeSlots.empty()) return false;
     command.slot = m_freeSlots.back();
@@ -101,6 +102,11 @@ void PlayerNode::reset() { sendTransport(PlayerCommand{.kind = PlayerCommand::Ki
 void PlayerNode::setVolume(float volume) {
     m_publishedLevel.store(volume, std::memory_order_relaxed);
     sendTransport(PlayerCommand{.kind = PlayerCommand::Kind::Level, .gain = volume});
+}
+
+void PlayerNode::setQueuedLevel(std::uint64_t tag, float level) {
+    sendTransport(
+        PlayerCommand{.kind = PlayerCommand::Kind::QueuedLevel, .gain = level, .tag = tag});
 }
 
 void PlayerNode::setChannelGain(float gain) {
@@ -146,6 +152,7 @@ void PlayerNode::apply(const PlayerCommand& command, SpscQueue<BufferCompletion>
             entry.frames = command.buffer->frameLength();
             entry.hasLevel = command.hasGain;
             entry.level = command.gain;
+            entry.tag = command.tag;
             if (command.onGrid) {
                 // Its place on the grid, even if passed: it is then entered at an offset, and
                 // the frames that should already have sounded count as starved.
@@ -189,9 +196,28 @@ void PlayerNode::apply(const PlayerCommand& command, SpscQueue<BufferCompletion>
             m_channelGain = command.gain;
             setTarget(m_level * m_channelGain);
             break;
+        case PlayerCommand::Kind::QueuedLevel:
+            changeQueuedLevel(command.tag, command.gain);
+            break;
     }
     // Nothing sounds while not playing: a change there needs no ramp.
     if (m_state != State::Playing) passRamp(kRampFrames);
+}
+
+void PlayerNode::changeQueuedLevel(std::uint64_t tag, float level) noexcept {
+    if (tag == 0) return;
+    for (std::size_t i = 0; i < m_count; ++i) {
+        Entry& entry = m_entries[(m_head + i) % m_entries.size()];
+        if (entry.tag != tag || !entry.hasLevel) continue;
+        entry.level = level;
+        if (entry.entered) {
+            // Sounding now: the change is heard at once.
+            m_level = level;
+            m_publishedLevel.store(level, std::memory_order_relaxed);
+            setTarget(m_level * m_channelGain);
+        }
+        return;
+    }
 }
 
 void PlayerNode::setTarget(float target) noexcept {

@@ -68,6 +68,9 @@ class PlayerNode {
 
     // The player's level, from the next render on (ramped). thread: any
     void setVolume(float volume);
+    // Changes the level a queued buffer tagged `tag` brings: before its first frame it takes
+    // effect there; while it plays, at once (ramped); once it has played, never. thread: any
+    void setQueuedLevel(std::uint64_t tag, float level);
     // A second factor on the level, for mutes and solos: a queued buffer's level leaves it
     // alone. thread: any
     void setChannelGain(float gain);
@@ -100,6 +103,7 @@ class PlayerNode {
         bool hasLevel = false;
         float level = 1.0f;
         bool entered = false;
+        std::uint64_t tag = 0;
     };
     enum class State { Stopped, Playing, Paused };
 
@@ -123,6 +127,7 @@ class PlayerNode {
                     float bus) noexcept;
     void enter(Entry& entry) noexcept;
     void setTarget(float target) noexcept;
+    void changeQueuedLevel(std::uint64_t tag, float level) noexcept;
     void passRamp(std::int64_t frames) noexcept;
 
     AudioGraph& m_graph;

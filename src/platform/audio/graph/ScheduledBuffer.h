@@ -21,6 +21,8 @@ struct ScheduledBuffer {
     bool interrupt = false;
     // The player's level from the buffer's first frame on (ramped); unchanged when absent.
     std::optional<float> level;
+    // Names the buffer for a later `PlayerNode::setQueuedLevel`; 0: none.
+    std::uint64_t tag = 0;
     // Called on the main queue once the buffer is played out or discarded.
     std::function<void(BufferOutcome)> completion;
 };

@@ -7,6 +7,9 @@ namespace korvane {
 struct ThreadPriorities {
     static constexpr int kAudio = 40;
     static constexpr int kRenderTime = 20;
+    // The engine's reader while it reads a block the players will need (warming the cache runs
+    // at normal priority): on a loaded machine a next block must not wait behind other work.
+    static constexpr int kBlockRead = 10;
 };
 
 }  // namespace korvane

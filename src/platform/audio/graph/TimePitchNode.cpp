@@ -91,6 +91,17 @@ class TimePitchNode::Input final : public FrameSource {
 void TimePitchNode::resetState() noexcept {
     m_mode = Mode::Bypass;
     m_replayStart = m_replayEnd = 0;
+    m_pendingInput.store(0.0, std::memory_order_relaxed);
+}
+
+void TimePitchNode::publishPending() noexcept {
+    double pending = static_cast<double>(m_replayEnd - m_replayStart);
+    if (m_mode == Mode::Stretch) {
+        pending += std::max(static_cast<double>(m_contentFed) - m_contentPlayed, 0.0);
+    } else if (m_mode == Mode::Drain) {
+        pending += static_cast<double>(m_drainLeft) + static_cast<double>(m_kept - m_seamRead);
+    }
+    m_pendingInput.store(pending, std::memory_order_relaxed);
 }
 
 void TimePitchNode::process(float* const* output, int frames, FrameSource& source) noexcept {
@@ -104,14 +115,46 @@ void TimePitchNode::process(float* const* output, int frames, FrameSource& sourc
         } else {
             drainToBypass(output, frames, input);
         }
+        publishPending();
         return;
     }
-    if (m_mode != Mode::Stretch) {
+    if (m_mode == Mode::Bypass) {
         beginStretch(rate);
+    } else if (m_mode == Mode::Drain) {
+        resumeStretch(rate);
     } else if (rate != m_appliedRate) {
         setAppliedRate(rate);
     }
     produce(output, frames, input);
+    publishPending();
+}
+
+void TimePitchNode::resumeStretch(float rate) noexcept {
+    // A reset here would drop what the stretcher owes and the input it was given since: the
+    // music would jump ahead. Kept input it has not been given yet goes back in front of the
+    // input, ahead of what an earlier replay still holds.
+    const int unfed = m_kept - m_fedKept;
+    const int leftover = std::min(m_replayEnd - m_replayStart, kReplayFrames - unfed);
+    for (int c = 0; c < kChannels; ++c) {
+        float* into = m_nextReplay.data() + c * kReplayFrames;
+        if (m_fedKept > 0) std::copy(into + m_fedKept, into + m_kept, into);
+        const float* from = m_replay.data() + c * kReplayFrames + m_replayStart;
+        std::copy(from, from + leftover, into + unfed);
+    }
+    m_replay.swap(m_nextReplay);
+    m_replayStart = 0;
+    m_replayEnd = unfed + leftover;
+    m_contentFed += m_fedKept;
+    m_kept = m_fedKept = m_seamRead = 0;
+    m_drainLeft = 0;
+    m_seamLeft = 0;
+    // What the stretcher has made so far was made at 1.0.
+    m_oldRateFrames = std::max(m_stretcher->available(), 0);
+    m_oldRate = 1.0f;
+    m_stretcher->setTimeRatio(1.0 / static_cast<double>(rate));
+    m_appliedRate = rate;
+    m_makeup = makeupGain(rate);
+    m_mode = Mode::Stretch;
 }
 
 void TimePitchNode::beginStretch(float rate) noexcept {
@@ -217,6 +260,7 @@ void TimePitchNode::beginDrain() noexcept {
     m_appliedRate = 1.0f;  // the held frames keep the old rate's makeup gain
     m_oldRateFrames = 0;
     m_kept = 0;
+    m_fedKept = 0;
     m_seamRead = 0;
     m_seamLeft = kSeamFrames;
     m_mode = Mode::Drain;
@@ -252,6 +296,7 @@ int TimePitchNode::drainStretched(float* const* output, int frames, FrameSource&
         const float* fed[kChannels] = {m_nextReplay.data() + first,
                                        m_nextReplay.data() + kReplayFrames + first};
         feed(fed, count);
+        m_fedKept = m_kept;
     }
     return done;
 }

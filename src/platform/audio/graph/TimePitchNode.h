@@ -20,8 +20,9 @@ class FrameSource;
 // input passes through untouched, bit for bit; the rate may change while playing. Returning to
 // 1.0 first plays out what the stretcher still holds (at normal speed) and cross-fades into the
 // same music played directly, so the content carries on within a few milliseconds of where it
-// was. Stretched output gets a small makeup gain (makeupGain). The capture tap sits on this
-// node's output.
+// was. Leaving 1.0 again before that hand-over is done carries on with what the stretcher holds,
+// so any sequence of rates plays every input frame exactly once. Stretched output gets a small
+// makeup gain (makeupGain). The capture tap sits on this node's output.
 class TimePitchNode {
   public:
     static constexpr float kMinRate = 0.5f;
@@ -52,6 +53,10 @@ class TimePitchNode {
     // Writes `frames` (at most the block size) output frames, pulling as much input from
     // `source` as the current rate needs. thread: audio
     void process(float* const* output, int frames, FrameSource& source) noexcept;
+    // Input frames taken from the source that have not been heard yet (held by the stretcher or
+    // kept for replay), as of the latest `process`: the output runs this far behind the
+    // players. thread: any
+    double pendingInputFrames() const { return m_pendingInput.load(std::memory_order_relaxed); }
     // Forgets what the stretcher holds (the next stretched block starts afresh). thread: audio,
     // or any while nothing renders (the graph's stop holds the render lock)
     void resetState() noexcept;
@@ -66,6 +71,9 @@ class TimePitchNode {
     static constexpr int kReplayFrames = 8192;
 
     void beginStretch(float rate) noexcept;
+    // From a hand-over to 1.0 not yet finished back to stretching, keeping everything held.
+    void resumeStretch(float rate) noexcept;
+    void publishPending() noexcept;
     void setAppliedRate(float rate) noexcept;
     void feed(const float* const* input, int frames) noexcept;
     void dropStartDelay() noexcept;
@@ -107,7 +115,10 @@ class TimePitchNode {
     int m_replayStart = 0;
     int m_replayEnd = 0;
     int m_kept = 0;      // input frames kept in m_nextReplay during the drain
+    int m_fedKept = 0;   // of those, the ones given to the stretcher
     int m_seamRead = 0;  // of those, the ones the seam has played directly
+
+    std::atomic<double> m_pendingInput{0.0};
 
     CaptureTap m_tap;
 };
