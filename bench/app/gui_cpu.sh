@@ -3,7 +3,8 @@
 # the editor, then the GUI process's CPU while a demo plays (Null back end), in normal mode and
 # in edit mode (E), each over a fixed stretch of wall time. Figures only; never a test.
 # Usage: bench/app/gui_cpu.sh [BUILD_DIR] [SECONDS] [--idiom phone]
-# KORVANE_PERF=FILE also records a sampled profile while it plays.
+# KORVANE_PERF=FILE also records a sampled profile while it plays; KORVANE_SHOT=FILE.png saves
+# a picture of the playing window.
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-10}
@@ -56,14 +57,19 @@ window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
 geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+main_ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 measure() {
-    local label=$1 before after
+    local label=$1 before after main_before main_after
     before=$(ticks)
+    main_before=$(main_ticks)
     sleep "$seconds"
     after=$(ticks)
-    awk -v a="$after" -v b="$before" -v hz="$hz" -v s="$seconds" -v l="$label" \
-        'BEGIN { printf "%-28s %5.1f %% of one core\n", l, 100 * (a - b) / hz / s }'
+    main_after=$(main_ticks)
+    awk -v a="$after" -v b="$before" -v ma="$main_after" -v mb="$main_before" -v hz="$hz" \
+        -v s="$seconds" -v l="$label" 'BEGIN {
+            printf "%-28s %5.1f %% of one core (GUI thread %4.1f %%, the rest %4.1f %%)\n", l,
+                100 * (a - b) / hz / s, 100 * (ma - mb) / hz / s, 100 * ((a - b) - (ma - mb)) / hz / s }'
 }
 
 sleep 1
@@ -74,6 +80,12 @@ sleep 1
 status=$(playerctl -p korvane status 2>/dev/null || echo unknown)
 [[ "$status" == Playing ]] || echo "warning: the player reports '$status' after Space"
 measure "playing"
+# KORVANE_SHOT=FILE.png: also a picture of the window while it plays.
+if [[ -n "${KORVANE_SHOT:-}" ]]; then
+    read -r x y < <(xdotool getwindowgeometry "$window" | awk -F'[ ,]' '/Position/ {print $4, $5}')
+    ffmpeg -loglevel error -y -f x11grab -video_size "$geometry" -i "$display+$x,$y" \
+        -frames:v 1 "$KORVANE_SHOT" || echo "could not take the picture"
+fi
 # KORVANE_PERF=FILE: also a sampled profile of the playing GUI (perf report -i FILE).
 if [[ -n "${KORVANE_PERF:-}" ]]; then
     perf record -q -e cpu-clock -F 1000 -g -p "$pid" -o "$KORVANE_PERF" -- sleep "$seconds" \

@@ -2,6 +2,7 @@
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -19,6 +20,7 @@ namespace {
 // Room left around the first window for the title bar, frame and panels.
 constexpr int kDecorationWidth = 16;
 constexpr int kDecorationHeight = 80;
+constexpr qint64 kOpaqueViewsLifeMs = 500;
 
 }  // namespace
 
@@ -30,8 +32,10 @@ StageWindow::StageWindow() {
     setAlignment(Qt::AlignCenter);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                    QPainter::SmoothPixmapTransform);
-    // Only what changed is repainted: the play head moving must not redraw the whole stage.
-    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    // Only what changed is repainted: the play head moving must not redraw the whole stage. One
+    // rectangle around the changes, not a region of many: under a rectangular clip pictures
+    // are copied straight, under a region Qt splits every copy across its thread pool.
+    setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     auto* scene = new QGraphicsScene(this);
@@ -124,13 +128,51 @@ void StageWindow::relayout() {
     m_backdrop.setDevicePixelRatio(ratio);
 }
 
+void StageWindow::paintEvent(QPaintEvent* event) {
+    m_exposed = event->region();
+    QGraphicsView::paintEvent(event);
+}
+
+QRegion StageWindow::opaqueRegion() const {
+    // Looking through the whole stage on every frame showed in profiles; a list a little out of
+    // date only draws some backdrop that is covered anyway.
+    if (!m_opaqueViewsAge.isValid() || m_opaqueViewsAge.elapsed() > kOpaqueViewsLifeMs) {
+        m_opaqueViews.clear();
+        for (QWidget* view : m_stage->findChildren<QWidget*>())
+            if (view->testAttribute(Qt::WA_OpaquePaintEvent)) m_opaqueViews.emplace_back(view);
+        m_opaqueViewsAge.start();
+    }
+    QRegion covered;
+    for (const QPointer<QWidget>& view : m_opaqueViews) {
+        if (!view || !view->testAttribute(Qt::WA_OpaquePaintEvent) || !view->isVisible()) continue;
+        const QRect shown = view->visibleRegion().boundingRect();
+        if (shown.isEmpty()) continue;
+        const QRectF inWindow(
+            mapFromStageView(view, shown.topLeft()),
+            mapFromStageView(view, QPointF(shown.right() + 1, shown.bottom() + 1)));
+        // Only whole pixels inside: a pixel the view covers in part still needs the backdrop.
+        const QPoint topLeft(static_cast<int>(std::ceil(inWindow.left())),
+                             static_cast<int>(std::ceil(inWindow.top())));
+        const QPoint bottomRight(static_cast<int>(std::floor(inWindow.right())) - 1,
+                                 static_cast<int>(std::floor(inWindow.bottom())) - 1);
+        covered += QRect(topLeft, bottomRight);
+    }
+    return covered;
+}
+
 void StageWindow::drawBackground(QPainter* painter, const QRectF&) {
     painter->save();
     painter->resetTransform();
-    if (m_backdrop.isNull()) {
-        painter->fillRect(viewport()->rect(), Qt::black);
-    } else {
-        painter->drawPixmap(QPointF(), m_backdrop);
+    const QRegion open = m_exposed - opaqueRegion();
+    const qreal ratio = m_backdrop.devicePixelRatio();
+    for (const QRect& part : open) {
+        if (m_backdrop.isNull()) {
+            painter->fillRect(part, Qt::black);
+        } else {
+            painter->drawPixmap(part.topLeft(), m_backdrop,
+                                QRect((QPointF(part.topLeft()) * ratio).toPoint(),
+                                      (QSizeF(part.size()) * ratio).toSize()));
+        }
     }
     painter->restore();
 }

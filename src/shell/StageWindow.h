@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QPixmap>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
+#include <vector>
 
 class QGraphicsProxyWidget;
 
@@ -49,15 +53,21 @@ class StageWindow : public QGraphicsView {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
 
   private:
     void relayout();
+    // Window pixels the stage's opaque views cover whole: no backdrop is drawn under them.
+    QRegion opaqueRegion() const;
 
     VXView* m_stage;
     QGraphicsProxyWidget* m_proxy;
     qreal m_scale = 1.0;
     QPixmap m_backdrop;
+    QRegion m_exposed;  // of the paint under way, in window pixels
+    mutable std::vector<QPointer<QWidget>> m_opaqueViews;
+    mutable QElapsedTimer m_opaqueViewsAge;
 };
 
 }  // namespace korvane

@@ -35,13 +35,19 @@ QString VXImageCache::baseName(const QString& name) {
 }
 
 QString VXImageCache::sourcePath(const QString& name) const {
+    auto known = m_paths.constFind(name);
+    if (known != m_paths.constEnd()) return *known;
+    QString found;
     const QString base = baseName(name);
-    if (base.isEmpty()) return {};
     for (const char* ext : {".svg", ".png"}) {
         const QString path = QStringLiteral(":/artwork/") + base + QLatin1String(ext);
-        if (QFile::exists(path)) return path;
+        if (!base.isEmpty() && QFile::exists(path)) {
+            found = path;
+            break;
+        }
     }
-    return {};
+    m_paths.insert(name, found);
+    return found;
 }
 
 bool VXImageCache::hasImageNamed(const QString& name) const { return !sourcePath(name).isEmpty(); }
@@ -129,7 +135,37 @@ QPixmap VXImageCache::render(const QString& path, QSizeF points) {
 
 void VXImageCache::draw(QPainter& painter, const QString& name, const QRectF& target) {
     const QPixmap pixmap = imageNamed(name, target.size());
-    if (!pixmap.isNull()) painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    if (pixmap.isNull()) return;
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale &&
+        std::abs(device.m11() - pixmap.devicePixelRatio()) < 1e-3 &&
+        std::abs(device.m22() - pixmap.devicePixelRatio()) < 1e-3) {
+        drawAligned(painter, target.topLeft(), pixmap);
+    } else {
+        painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    }
+}
+
+void VXImageCache::drawAligned(QPainter& painter, QPointF topLeft, const QPixmap& pixmap) {
+    const QTransform device = painter.deviceTransform();
+    const qreal ratio = pixmap.devicePixelRatio();
+    if (device.type() > QTransform::TxScale || std::abs(device.m11() - ratio) > 1e-3 ||
+        std::abs(device.m22() - ratio) > 1e-3) {
+        painter.drawPixmap(topLeft, pixmap);
+        return;
+    }
+    const QPointF at = device.map(topLeft);
+    painter.save();
+    // Undo the scale (part of it may sit in the system transform a graphics view sets, which
+    // resetTransform keeps): what is left is a plain offset, so pixels map one to one.
+    painter.setWorldTransform(QTransform::fromScale(1.0 / device.m11(), 1.0 / device.m22()), true);
+    const QPointF offset = painter.deviceTransform().map(QPointF());
+    const QRectF source(QPointF(), QSizeF(pixmap.size()));
+    painter.drawPixmap(
+        QRectF(QPointF(std::round(at.x()) - offset.x(), std::round(at.y()) - offset.y()),
+               source.size()),
+        pixmap, source);
+    painter.restore();
 }
 
 }  // namespace korvane

@@ -41,6 +41,10 @@ class VXImageCache {
     bool hasImageNamed(const QString& name) const;
     // Draws the artwork into `target` (points) at the painter's resolution.
     void draw(QPainter& painter, const QString& name, const QRectF& target);
+    // Draws `pixmap` with its top left at `topLeft` (points). A pixmap rendered at the painter's
+    // own scale lands on whole device pixels and is copied as it is, not resampled: sharper,
+    // and far cheaper than a scaled draw on every frame of a scrolling strip.
+    static void drawAligned(QPainter& painter, QPointF topLeft, const QPixmap& pixmap);
     // The artwork drawn to exactly `pixels`, not kept (window-sized backdrops); a null image
     // for an unknown name.
     QImage renderedImage(const QString& name, QSize pixels);
@@ -63,6 +67,8 @@ class VXImageCache {
     QSvgRenderer* svgRenderer(const QString& path);
 
     QHash<QString, QPixmap> m_pixmaps;
+    // Name to resource path: looking a file up on every paint showed in profiles.
+    mutable QHash<QString, QString> m_paths;
     // Parsed drawings, kept across ratio changes: a resize re-renders without re-parsing.
     std::unordered_map<QString, std::unique_ptr<QSvgRenderer>> m_renderers;
     qreal m_ratio = 0.0;  // 0: ask the screen

@@ -84,6 +84,12 @@ bool VXBarButton::pointerEvent(const VXPointerEvent& event) {
 }
 
 void VXBarButton::paint(QPainter& painter) {
+    const QString key =
+        QStringLiteral("%1|%2|%3|%4").arg(m_text).arg(m_leftX).arg(m_rightX).arg(m_inLoop);
+    m_face.draw(painter, size(), key, [this](QPainter& face) { paintFace(face); });
+}
+
+void VXBarButton::paintFace(QPainter& painter) const {
     const QRectF r = rect();
     painter.fillRect(r, m_inLoop ? QColor(255, 168, 46, 26) : QColor(0, 0, 0, 51));
     painter.setPen(QPen(QColor(255, 255, 255, 40), 1.0));

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "ui/base/VXFaceCache.h"
 #include "ui/base/VXView.h"
 
 namespace korvane {
@@ -43,6 +44,8 @@ class VXBarButton : public VXView {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void paintFace(QPainter& painter) const;
+
     int m_barNumber;
     VXBarButtonDelegate* m_delegate = nullptr;
     bool m_leftEnabled = false;
@@ -51,6 +54,7 @@ class VXBarButton : public VXView {
     double m_leftX = 0.0;
     double m_rightX = 0.0;
     QString m_text;
+    VXFaceCache m_face;
 };
 
 }  // namespace korvane

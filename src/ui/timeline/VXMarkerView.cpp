@@ -116,6 +116,10 @@ bool VXMarkerView::pointerEvent(const VXPointerEvent& event) {
 
 void VXMarkerView::paint(QPainter& painter) {
     if (m_editor) return;
+    m_face.draw(painter, size(), m_text, [this](QPainter& face) { paintFace(face); });
+}
+
+void VXMarkerView::paintFace(QPainter& painter) const {
     const QRectF area = QRectF(rect()).adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY);
     if (m_text.isEmpty()) {
         // A faint line says a comment can go here.

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "ui/base/VXFaceCache.h"
 #include "ui/base/VXView.h"
 
 namespace korvane {
@@ -38,6 +39,7 @@ class VXMarkerView : public VXView {
 
   protected:
     void paint(QPainter& painter) override;
+    void paintFace(QPainter& painter) const;
     bool pointerEvent(const VXPointerEvent& event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -46,6 +48,7 @@ class VXMarkerView : public VXView {
 
     VXMarkerViewDelegate* m_delegate = nullptr;
     QString m_text;
+    VXFaceCache m_face;
     QPointer<QLineEdit> m_editor;
 };
 

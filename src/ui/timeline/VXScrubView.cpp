@@ -46,6 +46,16 @@ void VXScrubView::setVisibleRange(double start, double end) {
 }
 
 void VXScrubView::paint(QPainter& painter) {
+    m_panel.draw(painter, size(), QString(), [this](QPainter& panel) { paintPanel(panel); });
+    painter.setPen(Qt::NoPen);
+    if (m_visibleEnd > m_visibleStart) {
+        const QRectF thumb = thumbRect();
+        painter.setBrush(QColor(255, 255, 255, 70));
+        painter.drawRoundedRect(thumb, thumb.height() / 2, thumb.height() / 2);
+    }
+}
+
+void VXScrubView::paintPanel(QPainter& painter) const {
     const QRectF r = rect();
     QLinearGradient panel(r.topLeft(), r.bottomLeft());
     panel.setColorAt(0.0, VXStagePalette::backgroundRaised());
@@ -62,11 +72,6 @@ void VXScrubView::paint(QPainter& painter) {
     painter.drawRoundedRect(groove.translated(-1, 0).adjusted(-1, -1, 1, 1), radius, radius);
     painter.setBrush(QColor(0x0a, 0x0c, 0x10));
     painter.drawRoundedRect(groove, radius, radius);
-    if (m_visibleEnd > m_visibleStart) {
-        const QRectF thumb = thumbRect();
-        painter.setBrush(QColor(255, 255, 255, 70));
-        painter.drawRoundedRect(thumb, thumb.height() / 2, thumb.height() / 2);
-    }
 }
 
 bool VXScrubView::pointerEvent(const VXPointerEvent& event) {

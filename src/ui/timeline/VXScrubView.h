@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/VXFaceCache.h"
 #include "ui/base/VXView.h"
 
 namespace korvane {
@@ -31,11 +32,13 @@ class VXScrubView : public VXView {
 
   private:
     void scrub(QPointF at);
+    void paintPanel(QPainter& painter) const;
 
     VXScrubViewDelegate* m_delegate = nullptr;
     double m_visibleStart = 0.0;
     double m_visibleEnd = 0.0;
     double m_screenWidth = 1024.0;
+    VXFaceCache m_panel;  // panel and groove; the thumb is drawn over it
 };
 
 }  // namespace korvane

@@ -257,24 +257,13 @@ void VXTrackItemView::previewEnded() {
 void VXTrackItemView::paint(QPainter& painter) {
     const QRectF body(0, 0, bodyWidth(), bodyHeight());
     if (body.width() <= 0) return;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                            .arg(body.width())
+    const QString key = QStringLiteral("%1|%2|%3|%4")
                             .arg(m_item->keyVariation())
                             .arg(m_item->blockType())
                             .arg(m_item->beatCount())
-                            .arg(m_selected)
-                            .arg(std::max<qreal>(1.0, VXImageCache::instance().devicePixelRatio()));
-    if (m_bodyKey != key || m_bodyCache.isNull()) {
-        const qreal ratio = std::max<qreal>(1.0, VXImageCache::instance().devicePixelRatio());
-        m_bodyCache = QPixmap((QSizeF(body.width(), height()) * ratio).toSize());
-        m_bodyCache.setDevicePixelRatio(ratio);
-        m_bodyCache.fill(Qt::transparent);
-        QPainter cache(&m_bodyCache);
-        cache.setRenderHint(QPainter::Antialiasing);
-        paintBody(cache, body);
-        m_bodyKey = key;
-    }
-    painter.drawPixmap(QPointF(0, 0), m_bodyCache);
+                            .arg(m_selected);
+    m_body.draw(painter, QSizeF(body.width(), height()), key,
+                [this, body](QPainter& face) { paintBody(face, body); });
 
     const double radius = LayoutEngine::pick(10.0, 5.0);
     const QRectF inner = body.adjusted(1.5, 1.5, -1.5, -1.5);

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "ui/base/VXFaceCache.h"
 #include "ui/base/VXView.h"
 
 namespace korvane {
@@ -86,8 +87,7 @@ class VXTrackItemView : public VXView {
     double m_movingAlpha = 0.0;
     double m_copyingAlpha = 0.0;
     // The body drawn once per change of size or look; scrolling only blits it.
-    mutable QPixmap m_bodyCache;
-    mutable QString m_bodyKey;
+    VXFaceCache m_body;
 };
 
 }  // namespace korvane

@@ -1,12 +1,15 @@
 #include "ui/timeline/VXTrackScrollView.h"
 
+#include <QLineF>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVector>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
+#include "ui/base/VXImageCache.h"
 #include "ui/timeline/TimelinePalette.h"
 #include "ui/timeline/VXTrackScrollViewDelegate.h"
 
@@ -22,7 +25,8 @@ constexpr int kFrameMs = 16;
 }  // namespace
 
 // The scrolled layer: paints the strip, the header band and the beat grid of the area that
-// needs it, and is opaque so a scroll can shift the pixels already drawn.
+// needs it, and is opaque so nothing behind it is drawn. Whole bars come from one cached
+// picture of a bar: the strip scrolls under the play head on every frame.
 class VXTrackScrollView::Content : public VXView {
   public:
     explicit Content(VXTrackScrollView* strip) : VXView(strip), m_strip(strip) {
@@ -34,25 +38,70 @@ class VXTrackScrollView::Content : public VXView {
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const QRect dirty = event->rect();
-        painter.fillRect(dirty, TimelinePalette::strip());
-        const double header = m_strip->headerHeight();
-        const double left = dirty.left();
+        const double bar = m_strip->m_beatWidth * m_strip->m_scale * m_strip->m_beatsPerBar;
+        const double gridEnd = m_strip->gridEnd();
+        double left = dirty.left();
         const double right = dirty.right() + 1;
-        // Grid first, the header band over it.
-        for (const GridLine& line : m_strip->gridLines(left, right)) {
-            painter.setPen(QPen(line.bar ? m_strip->dark() : m_strip->light(), 1.0));
-            const double x = std::floor(line.x) + 0.5;
-            painter.drawLine(QPointF(x, header), QPointF(x, height()));
+        if (bar >= 1.0) {
+            const QPixmap& tile = barTile(bar);
+            auto first = static_cast<long long>(std::floor(left / bar));
+            for (auto i = first; (i + 1) * bar <= gridEnd && i * bar < right; ++i) {
+                VXImageCache::drawAligned(painter, QPointF(i * bar, 0), tile);
+                left = std::max(left, (i + 1) * bar);
+            }
         }
-        if (dirty.top() < header) m_strip->paintHeader(painter, dirty.left(), dirty.right() + 1);
+        if (left >= right) return;
+        const QRectF rest(left, dirty.top(), right - left, dirty.height());
+        painter.fillRect(rest, TimelinePalette::strip());
+        paintGrid(painter, left, right);
+        if (dirty.top() < m_strip->headerHeight()) m_strip->paintHeader(painter, left, right);
     }
 
   private:
+    void paintGrid(QPainter& painter, double left, double right) const {
+        // One call per colour, not one per line.
+        QVector<QLineF> bars;
+        QVector<QLineF> beats;
+        const double header = m_strip->headerHeight();
+        for (const GridLine& line : m_strip->gridLines(left, right)) {
+            const double x = std::floor(line.x) + 0.5;
+            (line.bar ? bars : beats).append(QLineF(x, header, x, height()));
+        }
+        painter.setPen(QPen(m_strip->light(), 1.0));
+        painter.drawLines(beats);
+        painter.setPen(QPen(m_strip->dark(), 1.0));
+        painter.drawLines(bars);
+    }
+
+    const QPixmap& barTile(double bar) {
+        const qreal ratio = VXImageCache::instance().devicePixelRatio();
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                                .arg(bar)
+                                .arg(height())
+                                .arg(m_strip->headerHeight())
+                                .arg(m_strip->m_beatsPerBar)
+                                .arg(ratio);
+        if (key == m_tileKey && !m_tile.isNull()) return m_tile;
+        m_tile = QPixmap(static_cast<int>(std::ceil(bar * ratio)),
+                         static_cast<int>(std::ceil(height() * ratio)));
+        m_tile.setDevicePixelRatio(ratio);
+        QPainter painter(&m_tile);
+        painter.fillRect(QRectF(0, 0, bar + 1, height()), TimelinePalette::strip());
+        paintGrid(painter, 0, bar - 0.5);
+        m_strip->paintHeader(painter, 0, bar + 1);
+        m_tileKey = key;
+        return m_tile;
+    }
+
     VXTrackScrollView* m_strip;
+    QPixmap m_tile;
+    QString m_tileKey;
 };
 
 VXTrackScrollView::VXTrackScrollView(QWidget* parent) : VXView(parent) {
     setBackgroundColor(TimelinePalette::strip());
+    // With the content layer, every pixel is painted: nothing behind needs drawing.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_content = new Content(this);
     m_decelerate.setInterval(kFrameMs);
     connect(&m_decelerate, &QTimer::timeout, this, &VXTrackScrollView::decelerateStep);
@@ -70,9 +119,11 @@ void VXTrackScrollView::paintHeader(QPainter& painter, double left, double right
 }
 
 void VXTrackScrollView::paint(QPainter& painter) {
-    VXView::paint(painter);
-    // Left of the first beat, where the content layer does not reach.
-    paintHeader(painter, 0, width());
+    // Only left of the first beat, where the content layer does not reach.
+    const double left = std::clamp<double>(m_content->x(), 0.0, width());
+    if (left <= 0.0) return;
+    painter.fillRect(QRectF(0, 0, left, height()), backgroundColor());
+    paintHeader(painter, 0, left);
 }
 
 VXView* VXTrackScrollView::contentView() const { return m_content; }
@@ -94,6 +145,12 @@ void VXTrackScrollView::setHeaderHeight(double height) {
 
 QColor VXTrackScrollView::light() const { return TimelinePalette::beatLine(); }
 QColor VXTrackScrollView::dark() const { return TimelinePalette::barLine(); }
+
+double VXTrackScrollView::gridEnd() const {
+    const double step = m_beatWidth * m_scale;
+    if (step <= 0.0) return 0.0;
+    return std::ceil(m_contentWidth * 1.5 / step) * step;
+}
 
 std::vector<VXTrackScrollView::GridLine> VXTrackScrollView::gridLines(double left,
                                                                       double right) const {

@@ -75,6 +75,8 @@ class VXTrackScrollView : public VXView {
     void decelerateStep();
     void placeContent();
     void paintHeader(QPainter& painter, double left, double right) const;
+    // Where the grid stops: past the content, so an overscroll still shows beats.
+    double gridEnd() const;
 
     Content* m_content = nullptr;
     VXTrackScrollViewDelegate* m_delegate = nullptr;
