@@ -35,7 +35,8 @@ struct GearRig {
     std::unique_ptr<GearLink> gear;
     std::string whyNot;
 
-    GearRig(const std::string& server, const JackSyncPorts::Options& options) {
+    GearRig(const std::string& server, const JackSyncPorts::Options& options,
+            double pollSeconds = GearLink::kPollSeconds) {
         notifications.setMainRunLoop(&loop);
         KVAudioEngine::Collaborators collaborators{
             .mainLoop = loop,
@@ -46,7 +47,7 @@ struct GearRig {
         collaborators.backendOptions.jackServerName = server;
         collaborators.backendOptions.log = [](const std::string& line) { ADD_FAILURE() << line; };
         engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
-        gear = GearLink::attach(*engine, loop, options, &whyNot);
+        gear = GearLink::attach(*engine, loop, options, &whyNot, pollSeconds);
     }
     ~GearRig() {
         gear.reset();
@@ -321,6 +322,45 @@ TEST_F(GearJack, AFootSwitchPlaysAndPausesAfterAStopTooAndTapsTheTempo) {
     EXPECT_DOUBLE_EQ(rig.engine->speedFactor(), 1.25);
 }
 
+// The link looks at the ports only once an hour here: whatever it does comes from the process
+// cycle waking it.
+constexpr double kNoPoll = 3600.0;
+
+TEST_F(GearJack, APressIsActedOnWhenItComesNotAtTheNextPoll) {
+    GearRig rig(server(), JackSyncPorts::Options{.control = true}, kNoPoll);
+    ASSERT_TRUE(rig.gear) << rig.whyNot;
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    ASSERT_TRUE(peer.connect(peer.outputName(), rig.gear->ports().controlPortName()));
+    rig.load({8, 8});
+    rig.gear->poll();  // back into the graph after loading: the only poll
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return rig.engine->graph().isRunning() && peer.outputConnections() > 0; }, 2.0));
+    std::vector<std::string> told;
+    rig.gear->setActionReport(
+        [&](ControlAction, const std::string& what) { told.push_back(what); });
+    for (const auto& [bytes, status] :
+         std::vector<std::pair<std::vector<std::uint8_t>, KVAudioEngine::Status>>{
+             {{0xB0, 64, 127}, KVAudioEngine::kStatusPlaying},
+             {{0xB0, 64, 0}, KVAudioEngine::kStatusPlaying},  // the pedal let go: nothing
+             {{0xB0, 64, 100}, KVAudioEngine::kStatusPaused},
+             {{0xB0, 64, 0}, KVAudioEngine::kStatusPaused},
+             {{0x90, 65, 90}, KVAudioEngine::kStatusPaused},  // a tap: still paused
+             {{0xB0, 64, 127}, KVAudioEngine::kStatusPlaying}}) {
+        const std::size_t before = told.size();
+        peer.send(bytes);
+        if (bytes[0] == 0xB0 && bytes[2] < 64) {
+            // A release triggers nothing; the message after it shows it was passed over.
+            continue;
+        }
+        ASSERT_TRUE(rig.runUntil([&] { return told.size() > before; }, 2.0))
+            << "no response to " << int(bytes[0]) << " " << int(bytes[1]);
+        EXPECT_EQ(rig.engine->status(), status) << told.back();
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"playing", "paused", "tap 1", "playing"}));
+    EXPECT_EQ(rig.gear->ports().droppedControls(), 0u);
+}
+
 TEST_F(GearJack, FollowingTheTransportStartsAndPausesWithIt) {
     GearRig rig(server(), JackSyncPorts::Options{.transport = JackSyncPorts::Transport::Follow});
     ASSERT_TRUE(rig.gear) << rig.whyNot;
@@ -335,6 +375,26 @@ TEST_F(GearJack, FollowingTheTransportStartsAndPausesWithIt) {
     peer.stopTransport();
     ASSERT_TRUE(
         rig.runUntil([&] { return rig.engine->status() == KVAudioEngine::kStatusPaused; }, 2.0));
+}
+
+TEST_F(GearJack, AFollowedTransportIsHeardWhenItChangesNotAtTheNextPoll) {
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    peer.stopTransport();
+    GearRig rig(server(), JackSyncPorts::Options{.transport = JackSyncPorts::Transport::Follow},
+                kNoPoll);
+    ASSERT_TRUE(rig.gear) << rig.whyNot;
+    rig.load({8, 8});
+    rig.gear->poll();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->graph().isRunning(); }, 2.0));
+    for (int round = 0; round < 2; ++round) {
+        peer.startTransport();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.engine->isPlaying(); }, 2.0)) << round;
+        peer.stopTransport();
+        ASSERT_TRUE(
+            rig.runUntil([&] { return rig.engine->status() == KVAudioEngine::kStatusPaused; }, 2.0))
+            << round;
+    }
 }
 
 }  // namespace

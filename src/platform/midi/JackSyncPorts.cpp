@@ -142,6 +142,13 @@ void JackSyncPorts::cycle(unsigned frames) noexcept {
     // next cycle's; neither moves the music.)
     const std::int64_t first = m_processed;
     m_processed += frames;
+    bool wake = false;
+    if (m_options.transport == Transport::Follow) {
+        // Real-time safe: the transport state is read from the client's shared memory.
+        const int rolling = jack_transport_query(client, nullptr) == JackTransportRolling ? 1 : 0;
+        wake = m_audioRolling != rolling;
+        m_audioRolling = rolling;
+    }
     if (m_controlPort) {
         const ControlUpdate& update = m_controlUpdates.read();
         if (update.generation != m_audioControlGeneration) {
@@ -158,8 +165,10 @@ void JackSyncPorts::cycle(unsigned frames) noexcept {
             const std::int64_t frame = first + event.time;
             const ControlEvent press{*action, frame, static_cast<double>(frame) / m_deviceRate};
             if (!m_controls.push(press)) m_dropped.fetch_add(1, std::memory_order_relaxed);
+            wake = true;
         }
     }
+    if (wake) m_wake.post();
     void* out = nullptr;
     if (m_clockPort) {
         out = jack_port_get_buffer(asPort(m_clockPort), frames);
