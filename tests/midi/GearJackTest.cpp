@@ -14,11 +14,14 @@
 #include "engine/EngineTestRig.h"
 #include "engine/KVAudioEngine.h"
 #include "gear/GearLink.h"
+#include "gear/GearSession.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadRunLoop.h"
+#include "platform/UserSettings.h"
 #include "platform/midi/MidiMessages.h"
+#include "support/ScratchFolder.h"
 
 namespace korvane::test {
 namespace {
@@ -395,6 +398,59 @@ TEST_F(GearJack, AFollowedTransportIsHeardWhenItChangesNotAtTheNextPoll) {
             rig.runUntil([&] { return rig.engine->status() == KVAudioEngine::kStatusPaused; }, 2.0))
             << round;
     }
+}
+
+TEST_F(GearJack, MidiLearnMapsTheNextPressToTheActionAndStoresIt) {
+    GearRig rig(server(), JackSyncPorts::Options{});
+    rig.gear.reset();  // the session below makes the app's own link
+    ScratchFolder folder;
+    UserSettings settings(folder.path());
+    GearSession session(*rig.engine, rig.loop, settings);
+    ASSERT_EQ(session.start(GearSettings{.control = true}), "");
+    ASSERT_TRUE(session.link());
+    std::vector<std::string> told;
+    session.setActionReport([&](ControlAction, const std::string& what) { told.push_back(what); });
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    ASSERT_TRUE(peer.connect(peer.outputName(), session.link()->ports().controlPortName()));
+    rig.load({8, 8});
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return rig.engine->graph().isRunning() && peer.outputConnections() > 0; }, 2.0));
+
+    std::optional<std::string> learned;
+    ASSERT_EQ(session.learn(ControlAction::PlayPause,
+                            [&](const std::string& whyNot) { learned = whyNot; }),
+              "");
+    peer.send({0x99, 36, 100});  // a pad on channel 10
+    peer.send({0x89, 36, 0});
+    ASSERT_TRUE(rig.runUntil([&] { return learned.has_value(); }, 2.0));
+    EXPECT_EQ(*learned, "");
+    const ControlMap::Binding expected{ControlMap::Binding::Kind::Note, 36, ControlMap::kAnyChannel,
+                                       ControlAction::PlayPause};
+    EXPECT_EQ(session.settings().controls.bindingFor(ControlAction::PlayPause), expected);
+    EXPECT_EQ(GearSettings::load(settings).controls, session.settings().controls) << "stored";
+    EXPECT_EQ(session.settings().controls.bindingFor(ControlAction::TapTempo),
+              ControlMap::defaults().bindingFor(ControlAction::TapTempo));
+
+    // The learned press did nothing else; the pedal no longer plays, the pad does.
+    peer.send({0xB0, 64, 127});
+    peer.send({0xB0, 64, 0});
+    peer.send({0x90, 36, 90});
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->isPlaying(); }, 2.0));
+    rig.runFor(0.1);
+    EXPECT_EQ(told, std::vector<std::string>{"playing"});
+    EXPECT_TRUE(rig.engine->isPlaying());
+
+    // Given up before a press: the next press acts as mapped.
+    std::optional<std::string> notLearned;
+    ASSERT_EQ(session.learn(ControlAction::Rewind,
+                            [&](const std::string& whyNot) { notLearned = whyNot; }),
+              "");
+    session.stopLearning();
+    peer.send({0x90, 36, 90});
+    ASSERT_TRUE(
+        rig.runUntil([&] { return rig.engine->status() == KVAudioEngine::kStatusPaused; }, 2.0));
+    EXPECT_FALSE(notLearned.has_value());
 }
 
 }  // namespace

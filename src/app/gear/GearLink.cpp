@@ -110,7 +110,29 @@ void GearLink::poll() {
     respond();
 }
 
+void GearLink::learn(ControlAction action, Learned learned) {
+    // A press learned for an earlier request that was given up is not this one's.
+    while (m_ports->nextLearned()) {
+    }
+    m_learnAction = action;
+    m_learned = std::move(learned);
+    m_ports->learnNextPress();
+}
+
+void GearLink::stopLearning() {
+    m_ports->stopLearning();
+    m_learned = nullptr;
+}
+
 void GearLink::respond() {
+    while (auto binding = m_ports->nextLearned()) {
+        if (!m_learned) continue;
+        binding->action = m_learnAction;
+        // Cleared first: the call may start learning again.
+        const Learned learned = std::move(m_learned);
+        m_learned = nullptr;
+        learned(*binding);
+    }
     bool acted = false;
     while (const auto press = m_ports->nextControl()) {
         perform(press->action, press->seconds);

@@ -57,6 +57,12 @@ class GearLink {
     // The song as the engine plays it now.
     SongSnapshot snapshot();
 
+    // MIDI learn: the next note or controller pressed on the control port does nothing but
+    // goes to `learned`, bound to `action` (on any channel). A new call replaces the last.
+    using Learned = std::function<void(ControlMap::Binding binding)>;
+    void learn(ControlAction action, Learned learned);
+    void stopLearning();
+
   private:
     struct Key {};
 
@@ -81,6 +87,8 @@ class GearLink {
     std::int64_t m_musicStart = 0;
     std::int64_t m_countInFrames = 0;
     std::optional<bool> m_transportRolling;
+    ControlAction m_learnAction = ControlAction::PlayPause;
+    Learned m_learned;
     // Queued tasks reach the link only while it lives (both on the main thread).
     std::shared_ptr<GearLink*> m_self = std::make_shared<GearLink*>(this);
     std::atomic<bool> m_responseQueued{false};

@@ -130,6 +130,12 @@ std::optional<JackSyncPorts::ControlEvent> JackSyncPorts::nextControl() {
     return event;
 }
 
+std::optional<ControlMap::Binding> JackSyncPorts::nextLearned() {
+    ControlMap::Binding binding;
+    if (!m_learned.pop(binding)) return std::nullopt;
+    return binding;
+}
+
 std::optional<bool> JackSyncPorts::transportRolling() const {
     if (!m_backend.isServerRunning()) return std::nullopt;
     return jack_transport_query(asClient(m_client), nullptr) == JackTransportRolling;
@@ -153,14 +159,24 @@ void JackSyncPorts::cycle(unsigned frames) noexcept {
         const ControlUpdate& update = m_controlUpdates.read();
         if (update.generation != m_audioControlGeneration) {
             m_audioControlGeneration = update.generation;
-            m_audioControls = update.map;
+            m_audioControls.takeBindings(update.map);
         }
         void* in = jack_port_get_buffer(asPort(m_controlPort), frames);
         const std::uint32_t count = jack_midi_get_event_count(in);
         for (std::uint32_t i = 0; i < count; ++i) {
             jack_midi_event_t event{};
             if (jack_midi_event_get(&event, in, i) != 0) continue;
-            const auto action = m_audioControls.match(event.buffer, event.size);
+            const auto pressed = m_audioControls.press(event.buffer, event.size);
+            if (!pressed) continue;
+            if (m_learning.load(std::memory_order_relaxed) &&
+                m_learning.exchange(false, std::memory_order_acq_rel)) {
+                ControlMap::Binding learned = *pressed;
+                learned.channel = ControlMap::kAnyChannel;
+                m_learned.push(learned);
+                wake = true;
+                continue;
+            }
+            const auto action = m_audioControls.actionFor(*pressed);
             if (!action) continue;
             const std::int64_t frame = first + event.time;
             const ControlEvent press{*action, frame, static_cast<double>(frame) / m_deviceRate};

@@ -70,10 +70,16 @@ class JackSyncPorts final : public JackCycleHook {
     void setControls(const ControlMap& controls);
     // The oldest press not yet taken. thread: main
     std::optional<ControlEvent> nextControl();
+    // MIDI learn: the next note or controller pressed on `control_in` is kept for
+    // `nextLearned` (bound to any channel) instead of acting; one press only. thread: main
+    void learnNextPress() { m_learning.store(true, std::memory_order_release); }
+    void stopLearning() { m_learning.store(false, std::memory_order_release); }
+    // The press learned, if one came. thread: main
+    std::optional<ControlMap::Binding> nextLearned();
     // Whether the JACK transport rolls, nothing when the server is gone. thread: main
     std::optional<bool> transportRolling() const;
-    // Posted from the process cycle when a press is queued or, when following, the transport
-    // starts or stops. One waiter only. thread: any
+    // Posted from the process cycle when a press is queued or learned or, when following, the
+    // transport starts or stops. One waiter only. thread: any
     WakeSignal& wakeSignal() { return m_wake; }
     // Frames per second of the server. thread: any
     double deviceRate() const { return m_deviceRate; }
@@ -125,6 +131,8 @@ class JackSyncPorts final : public JackCycleHook {
     TripleBuffer<ControlUpdate> m_controlUpdates;
     std::uint64_t m_controlGeneration = 0;  // main thread
     SpscQueue<ControlEvent> m_controls{64};
+    SpscQueue<ControlMap::Binding> m_learned{4};
+    std::atomic<bool> m_learning{false};
     std::atomic<std::uint64_t> m_dropped{0};
     WakeSignal m_wake;
     SyncClock m_clock;
