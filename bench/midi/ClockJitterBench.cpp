@@ -1,7 +1,7 @@
-// Not a benchmark of speed: how evenly the MIDI clock ticks, how exact the JACK transport's
-// bars are, and how soon a foot switch moves the transport, on a dummy JACK server. The engine
-// plays a looped 120 BPM track of five AAC channels at the given speed while another client
-// records clock_out, reads the transport every cycle and presses a pedal on control_in.
+// Not a benchmark of speed: how evenly the MIDI clock ticks and how exact the JACK transport's
+// bars are, on a dummy JACK server. The engine plays a looped 120 BPM track of five AAC channels
+// at the given speed while another client records clock_out and reads the transport every
+// cycle. (The foot switch's delay: korvane_footswitch_latency.)
 //
 //   korvane_clock_jitter [--seconds 300] [--speed 1.25] [--period 256] [--freewheel]
 //
@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     };
     collaborators.backendOptions.jackServerName = server.name();
     auto engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
-    JackSyncPorts::Options options{
-        .clock = true, .control = true, .transport = JackSyncPorts::Transport::Master};
+    JackSyncPorts::Options options{.clock = true, .transport = JackSyncPorts::Transport::Master};
     auto gear = GearLink::attach(*engine, loop, options, &whyNot);
     if (!gear) {
         std::fprintf(stderr, "no gear link: %s\n", whyNot.c_str());
@@ -85,7 +84,6 @@ int main(int argc, char** argv) {
     test::JackPeer peer;
     if (!peer.open(server.name())) return 1;
     peer.connect(gear->ports().clockPortName(), peer.inputName());
-    peer.connect(peer.outputName(), gear->ports().controlPortName());
 
     auto track = std::make_shared<VXTrack>();
     for (int i = 0; i < 3; ++i) track->addTrackItem(std::make_shared<VXTrackItem>(i % 2, 0, 0, 8));
@@ -94,7 +92,6 @@ int main(int argc, char** argv) {
     engine->setCountIn(0);
     engine->setSpeedFactor(s.speed);
     const double rate = peer.sampleRate();
-    const double pace = 1.0;
     std::printf(
         "dummy JACK server at %.0f Hz, %d frames a cycle, %s; 120 BPM x %.2f for %.0f s "
         "of audio\n",
@@ -115,29 +112,6 @@ int main(int argc, char** argv) {
         "  the audio took %.1f s\n",
         1.0 + std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 
-    // Foot switch: pause and play twenty times, timing press to engine status on the frame
-    // clock (the main thread notices within one poll).
-    std::vector<double> pressMs;
-    for (int i = 0; i < 20; ++i) {
-        const bool wasPlaying = engine->isPlaying();
-        const std::int64_t pressed = peer.frameTime() + s.period;  // next cycle
-        peer.sendAt(pressed, {0xB0, 64, 127});
-        peer.sendAt(pressed + 10, {0xB0, 64, 0});
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        std::int64_t changed = -1;
-        const auto poll = loop.every(0.0005, [&] {
-            if (engine->isPlaying() != wasPlaying) {
-                changed = peer.frameTime();
-                loop.quit();
-            } else if (std::chrono::steady_clock::now() > giveUp) {
-                loop.quit();
-            }
-        });
-        loop.run();
-        loop.cancel(poll);
-        if (changed >= 0) pressMs.push_back(1000.0 * static_cast<double>(changed - pressed) / rate);
-        runFor(loop, 0.3 / pace);
-    }
     engine->stop(false, false);
     runFor(loop, 0.1);
 
@@ -218,13 +192,6 @@ int main(int argc, char** argv) {
         "JACK transport: %d bar lines, %d not on beat 1; %d loop wraps; worst step "
         "error %.2f ticks (1920 a beat)\n",
         barLines, barLineFaults, wraps, worstTicks);
-    if (!pressMs.empty()) {
-        std::sort(pressMs.begin(), pressMs.end());
-        std::printf(
-            "foot switch to engine status: median %.1f ms, worst %.1f ms over %zu "
-            "presses (one cycle is %.1f ms, a render step 20 ms)\n",
-            pressMs[pressMs.size() / 2], pressMs.back(), pressMs.size(), 1000.0 * s.period / rate);
-    }
     const auto faults = engine->playbackFaults();
     std::printf("playback faults: %lld starved frames, %lld xruns\n",
                 static_cast<long long>(faults.starvedFrames), static_cast<long long>(faults.xruns));

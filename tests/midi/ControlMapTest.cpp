@@ -83,5 +83,49 @@ TEST(ControlMap, RebindingAMessageReplacesItsAction) {
     EXPECT_FALSE(map.bind({Kind::Controller, 120, 0, ControlAction::Rewind}));
 }
 
+TEST(ControlMap, APressIsTheNoteOrControllerOnItsChannelAsLearnTakesIt) {
+    using Kind = ControlMap::Binding::Kind;
+    ControlMap map = ControlMap::defaults();
+    struct Case {
+        std::vector<std::uint8_t> message;
+        std::optional<ControlMap::Binding> pressed;
+    };
+    const Case cases[] = {
+        {{0x99, 36, 100}, ControlMap::Binding{Kind::Note, 36, 9}},
+        {{0x99, 36, 0}, std::nullopt},  // a note-on without velocity is a release
+        {{0xB2, 80, 30}, std::nullopt},
+        {{0xB2, 80, 90}, ControlMap::Binding{Kind::Controller, 80, 2}},
+        {{0xB2, 80, 127}, std::nullopt},  // still down
+        {{0xC0, 5}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto pressed = map.press(c.message.data(), c.message.size());
+        EXPECT_EQ(pressed.has_value(), c.pressed.has_value()) << int(c.message[1]);
+        if (pressed && c.pressed) {
+            EXPECT_EQ(*pressed, *c.pressed);
+        }
+    }
+    EXPECT_EQ(map.actionFor({Kind::Controller, 64, 3}), ControlAction::PlayPause);
+    EXPECT_EQ(map.actionFor({Kind::Note, 64, 0}), ControlAction::NextSection);
+    EXPECT_EQ(map.actionFor({Kind::Note, 36, 9}), std::nullopt);
+}
+
+TEST(ControlMap, UnbindingAnActionAndTakingBindingsKeepTheRest) {
+    using Kind = ControlMap::Binding::Kind;
+    ControlMap map = ControlMap::defaults();
+    ASSERT_TRUE(map.bind({Kind::Note, 36, ControlMap::kAnyChannel, ControlAction::TapTempo}));
+    map.unbind(ControlAction::TapTempo);
+    EXPECT_EQ(map.text(), "cc64=playpause note60=rewind note62=previous note64=next");
+
+    // A pedal held down while the mapping changes is not pressed again by its next value.
+    ControlMap audio = ControlMap::defaults();
+    const std::uint8_t down[] = {0xB0, 64, 127};
+    const std::uint8_t stillDown[] = {0xB0, 64, 100};
+    EXPECT_EQ(audio.match(down, 3), ControlAction::PlayPause);
+    audio.takeBindings(map);
+    EXPECT_EQ(audio.text(), map.text());
+    EXPECT_EQ(audio.match(stillDown, 3), std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -14,11 +14,14 @@
 #include "engine/EngineTestRig.h"
 #include "engine/KVAudioEngine.h"
 #include "gear/GearLink.h"
+#include "gear/GearSession.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadRunLoop.h"
+#include "platform/UserSettings.h"
 #include "platform/midi/MidiMessages.h"
+#include "support/ScratchFolder.h"
 
 namespace korvane::test {
 namespace {
@@ -35,7 +38,8 @@ struct GearRig {
     std::unique_ptr<GearLink> gear;
     std::string whyNot;
 
-    GearRig(const std::string& server, const JackSyncPorts::Options& options) {
+    GearRig(const std::string& server, const JackSyncPorts::Options& options,
+            double pollSeconds = GearLink::kPollSeconds) {
         notifications.setMainRunLoop(&loop);
         KVAudioEngine::Collaborators collaborators{
             .mainLoop = loop,
@@ -46,7 +50,7 @@ struct GearRig {
         collaborators.backendOptions.jackServerName = server;
         collaborators.backendOptions.log = [](const std::string& line) { ADD_FAILURE() << line; };
         engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
-        gear = GearLink::attach(*engine, loop, options, &whyNot);
+        gear = GearLink::attach(*engine, loop, options, &whyNot, pollSeconds);
     }
     ~GearRig() {
         gear.reset();
@@ -321,6 +325,45 @@ TEST_F(GearJack, AFootSwitchPlaysAndPausesAfterAStopTooAndTapsTheTempo) {
     EXPECT_DOUBLE_EQ(rig.engine->speedFactor(), 1.25);
 }
 
+// The link looks at the ports only once an hour here: whatever it does comes from the process
+// cycle waking it.
+constexpr double kNoPoll = 3600.0;
+
+TEST_F(GearJack, APressIsActedOnWhenItComesNotAtTheNextPoll) {
+    GearRig rig(server(), JackSyncPorts::Options{.control = true}, kNoPoll);
+    ASSERT_TRUE(rig.gear) << rig.whyNot;
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    ASSERT_TRUE(peer.connect(peer.outputName(), rig.gear->ports().controlPortName()));
+    rig.load({8, 8});
+    rig.gear->poll();  // back into the graph after loading: the only poll
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return rig.engine->graph().isRunning() && peer.outputConnections() > 0; }, 2.0));
+    std::vector<std::string> told;
+    rig.gear->setActionReport(
+        [&](ControlAction, const std::string& what) { told.push_back(what); });
+    for (const auto& [bytes, status] :
+         std::vector<std::pair<std::vector<std::uint8_t>, KVAudioEngine::Status>>{
+             {{0xB0, 64, 127}, KVAudioEngine::kStatusPlaying},
+             {{0xB0, 64, 0}, KVAudioEngine::kStatusPlaying},  // the pedal let go: nothing
+             {{0xB0, 64, 100}, KVAudioEngine::kStatusPaused},
+             {{0xB0, 64, 0}, KVAudioEngine::kStatusPaused},
+             {{0x90, 65, 90}, KVAudioEngine::kStatusPaused},  // a tap: still paused
+             {{0xB0, 64, 127}, KVAudioEngine::kStatusPlaying}}) {
+        const std::size_t before = told.size();
+        peer.send(bytes);
+        if (bytes[0] == 0xB0 && bytes[2] < 64) {
+            // A release triggers nothing; the message after it shows it was passed over.
+            continue;
+        }
+        ASSERT_TRUE(rig.runUntil([&] { return told.size() > before; }, 2.0))
+            << "no response to " << int(bytes[0]) << " " << int(bytes[1]);
+        EXPECT_EQ(rig.engine->status(), status) << told.back();
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"playing", "paused", "tap 1", "playing"}));
+    EXPECT_EQ(rig.gear->ports().droppedControls(), 0u);
+}
+
 TEST_F(GearJack, FollowingTheTransportStartsAndPausesWithIt) {
     GearRig rig(server(), JackSyncPorts::Options{.transport = JackSyncPorts::Transport::Follow});
     ASSERT_TRUE(rig.gear) << rig.whyNot;
@@ -335,6 +378,79 @@ TEST_F(GearJack, FollowingTheTransportStartsAndPausesWithIt) {
     peer.stopTransport();
     ASSERT_TRUE(
         rig.runUntil([&] { return rig.engine->status() == KVAudioEngine::kStatusPaused; }, 2.0));
+}
+
+TEST_F(GearJack, AFollowedTransportIsHeardWhenItChangesNotAtTheNextPoll) {
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    peer.stopTransport();
+    GearRig rig(server(), JackSyncPorts::Options{.transport = JackSyncPorts::Transport::Follow},
+                kNoPoll);
+    ASSERT_TRUE(rig.gear) << rig.whyNot;
+    rig.load({8, 8});
+    rig.gear->poll();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->graph().isRunning(); }, 2.0));
+    for (int round = 0; round < 2; ++round) {
+        peer.startTransport();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.engine->isPlaying(); }, 2.0)) << round;
+        peer.stopTransport();
+        ASSERT_TRUE(
+            rig.runUntil([&] { return rig.engine->status() == KVAudioEngine::kStatusPaused; }, 2.0))
+            << round;
+    }
+}
+
+TEST_F(GearJack, MidiLearnMapsTheNextPressToTheActionAndStoresIt) {
+    GearRig rig(server(), JackSyncPorts::Options{});
+    rig.gear.reset();  // the session below makes the app's own link
+    ScratchFolder folder;
+    UserSettings settings(folder.path());
+    GearSession session(*rig.engine, rig.loop, settings);
+    ASSERT_EQ(session.start(GearSettings{.control = true}), "");
+    ASSERT_TRUE(session.link());
+    std::vector<std::string> told;
+    session.setActionReport([&](ControlAction, const std::string& what) { told.push_back(what); });
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(server()));
+    ASSERT_TRUE(peer.connect(peer.outputName(), session.link()->ports().controlPortName()));
+    rig.load({8, 8});
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return rig.engine->graph().isRunning() && peer.outputConnections() > 0; }, 2.0));
+
+    std::optional<std::string> learned;
+    ASSERT_EQ(session.learn(ControlAction::PlayPause,
+                            [&](const std::string& whyNot) { learned = whyNot; }),
+              "");
+    peer.send({0x99, 36, 100});  // a pad on channel 10
+    peer.send({0x89, 36, 0});
+    ASSERT_TRUE(rig.runUntil([&] { return learned.has_value(); }, 2.0));
+    EXPECT_EQ(*learned, "");
+    const ControlMap::Binding expected{ControlMap::Binding::Kind::Note, 36, ControlMap::kAnyChannel,
+                                       ControlAction::PlayPause};
+    EXPECT_EQ(session.settings().controls.bindingFor(ControlAction::PlayPause), expected);
+    EXPECT_EQ(GearSettings::load(settings).controls, session.settings().controls) << "stored";
+    EXPECT_EQ(session.settings().controls.bindingFor(ControlAction::TapTempo),
+              ControlMap::defaults().bindingFor(ControlAction::TapTempo));
+
+    // The learned press did nothing else; the pedal no longer plays, the pad does.
+    peer.send({0xB0, 64, 127});
+    peer.send({0xB0, 64, 0});
+    peer.send({0x90, 36, 90});
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->isPlaying(); }, 2.0));
+    rig.runFor(0.1);
+    EXPECT_EQ(told, std::vector<std::string>{"playing"});
+    EXPECT_TRUE(rig.engine->isPlaying());
+
+    // Given up before a press: the next press acts as mapped.
+    std::optional<std::string> notLearned;
+    ASSERT_EQ(session.learn(ControlAction::Rewind,
+                            [&](const std::string& whyNot) { notLearned = whyNot; }),
+              "");
+    session.stopLearning();
+    peer.send({0x90, 36, 90});
+    ASSERT_TRUE(
+        rig.runUntil([&] { return rig.engine->status() == KVAudioEngine::kStatusPaused; }, 2.0));
+    EXPECT_FALSE(notLearned.has_value());
 }
 
 }  // namespace

@@ -174,6 +174,9 @@ std::vector<JackPeer::TransportSample> JackPeer::transport() const {
 }
 
 void JackPeer::process(std::uint32_t frames) noexcept {
+    const std::int64_t began = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
     jack_client_t* client = asClient(m_client);
     const auto first = static_cast<std::int64_t>(jack_last_frame_time(client));
     if (m_nextCycle >= 0 && first != m_nextCycle) {
@@ -216,6 +219,10 @@ void JackPeer::process(std::uint32_t frames) noexcept {
         ++sent;
     }
     m_waiting.erase(m_waiting.begin(), m_waiting.begin() + static_cast<std::ptrdiff_t>(sent));
+    if (sent > 0) {
+        m_lastSentNanos.store(began, std::memory_order_release);
+        m_sentCount.fetch_add(sent, std::memory_order_acq_rel);
+    }
 
     const std::size_t samples = m_sampleCount.load(std::memory_order_relaxed);
     if (samples < m_samples.size()) {

@@ -89,6 +89,10 @@ class JackPeer {
     std::int64_t processedFrames() const {
         return m_processedShown.load(std::memory_order_acquire);
     }
+    // When the last message went out: the steady clock (nanoseconds since its epoch) at the
+    // start of the cycle that wrote it, and how many messages have gone out so far.
+    std::int64_t lastSentNanos() const { return m_lastSentNanos.load(std::memory_order_acquire); }
+    std::uint64_t sentCount() const { return m_sentCount.load(std::memory_order_acquire); }
 
     std::vector<Event> events() const;
     std::vector<TransportSample> transport() const;
@@ -116,6 +120,8 @@ class JackPeer {
     std::int64_t m_nextCycle = -1;  // audio side
     std::int64_t m_processed = 0;   // audio side
     std::atomic<std::int64_t> m_processedShown{0};
+    std::atomic<std::int64_t> m_lastSentNanos{0};
+    std::atomic<std::uint64_t> m_sentCount{0};
     SpscQueue<Outgoing> m_outgoing{256};
     std::vector<Outgoing> m_waiting;  // audio side, reserved
 };

@@ -13,7 +13,7 @@ namespace korvane {
 
 std::unique_ptr<GearLink> GearLink::attach(KVAudioEngine& engine, RunLoop& mainLoop,
                                            const JackSyncPorts::Options& options,
-                                           std::string* whyNot) {
+                                           std::string* whyNot, double pollSeconds) {
     auto* jack = dynamic_cast<JackBackend*>(engine.graph().backend());
     if (jack == nullptr) {
         if (whyNot) *whyNot = "MIDI clock, control and transport need the JACK output";
@@ -24,7 +24,9 @@ std::unique_ptr<GearLink> GearLink::attach(KVAudioEngine& engine, RunLoop& mainL
     auto link = std::make_unique<GearLink>(Key{}, engine, mainLoop, std::move(ports));
     link->poll();
     GearLink* self = link.get();
-    link->m_timer = mainLoop.every(kPollSeconds, [self] { self->poll(); });
+    link->m_timer = mainLoop.every(pollSeconds, [self] { self->poll(); });
+    link->m_waker =
+        std::make_unique<WakeThread>(link->m_ports->wakeSignal(), [self] { self->woken(); });
     return link;
 }
 
@@ -32,7 +34,22 @@ GearLink::GearLink(Key, KVAudioEngine& engine, RunLoop& mainLoop,
                    std::unique_ptr<JackSyncPorts> ports)
     : m_engine(engine), m_mainLoop(mainLoop), m_ports(std::move(ports)) {}
 
-GearLink::~GearLink() { m_mainLoop.cancel(m_timer); }
+GearLink::~GearLink() {
+    m_waker.reset();
+    m_mainLoop.cancel(m_timer);
+}
+
+void GearLink::woken() {
+    // One task in the queue at a time however many cycles post meanwhile; it clears the flag
+    // before it looks, so nothing that comes later is missed.
+    if (m_responseQueued.exchange(true, std::memory_order_acq_rel)) return;
+    m_mainLoop.async([weak = std::weak_ptr<GearLink*>(m_self)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        (*self)->m_responseQueued.store(false, std::memory_order_release);
+        (*self)->respond();
+    });
+}
 
 SongSnapshot GearLink::snapshot() {
     SongSnapshot song;
@@ -90,11 +107,42 @@ void GearLink::poll() {
     // A stop takes the client out of the graph; a foot switch must still be heard.
     if (listens && !m_engine.graph().isRunning()) m_engine.restartEngine();
     m_ports->publish(snapshot());
-    while (const auto press = m_ports->nextControl()) perform(press->action, press->seconds);
-    if (options.transport == JackSyncPorts::Transport::Follow) {
+    respond();
+}
+
+void GearLink::learn(ControlAction action, Learned learned) {
+    // A press learned for an earlier request that was given up is not this one's.
+    while (m_ports->nextLearned()) {
+    }
+    m_learnAction = action;
+    m_learned = std::move(learned);
+    m_ports->learnNextPress();
+}
+
+void GearLink::stopLearning() {
+    m_ports->stopLearning();
+    m_learned = nullptr;
+}
+
+void GearLink::respond() {
+    while (auto binding = m_ports->nextLearned()) {
+        if (!m_learned) continue;
+        binding->action = m_learnAction;
+        // Cleared first: the call may start learning again.
+        const Learned learned = std::move(m_learned);
+        m_learned = nullptr;
+        learned(*binding);
+    }
+    bool acted = false;
+    while (const auto press = m_ports->nextControl()) {
+        perform(press->action, press->seconds);
+        acted = true;
+    }
+    if (m_ports->options().transport == JackSyncPorts::Transport::Follow) {
         const std::optional<bool> rolling = m_ports->transportRolling();
         if (rolling && rolling != m_transportRolling) {
             m_transportRolling = rolling;
+            acted = true;
             if (*rolling && !m_engine.isPlaying()) {
                 m_engine.play();
                 tell(ControlAction::PlayPause, "JACK transport rolling: playing");
@@ -104,6 +152,8 @@ void GearLink::poll() {
             }
         }
     }
+    // The clock hears of a start or a stop now, not at the next poll.
+    if (acted) m_ports->publish(snapshot());
 }
 
 void GearLink::perform(ControlAction action, double seconds) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/midi/JackSyncPorts.h"
 #include "platform/midi/SongSnapshot.h"
 #include "platform/midi/TapTempo.h"
+#include "platform/midi/WakeThread.h"
 
 namespace korvane {
 
@@ -19,21 +21,24 @@ class KVAudioEngine;
 // Plays the engine in time with other gear on the JACK server: tells the sync ports where the
 // song is (several times per render step), acts on foot-switch presses (play and pause,
 // rewind, sections, tap tempo) and, when following, starts and stops with the JACK transport.
+// Presses and transport changes are acted on as they come: the process cycle that sees one
+// wakes a thread of the link's, which queues the work on the main loop at once.
 // While a control port or the transport is to be heard, it keeps the engine's client in the
 // process graph even when playback has stopped. thread: main
 class GearLink {
   public:
-    // How often the song is published and presses are taken: half a render step.
+    // How often the song is published: half a render step. (Presses do not wait for it.)
     static constexpr double kPollSeconds = 0.01;
 
     // What a press did, for a status line or a notice: the action and a short text.
     using ActionReport = std::function<void(ControlAction action, const std::string& what)>;
 
     // Joins the engine's JACK client; nothing, with the reason, when the engine does not play
-    // through JACK or a port cannot be made. The engine must outlive the link.
+    // through JACK or a port cannot be made. The engine must outlive the link. Polls every
+    // `pollSeconds` (tests leave the presses to the wake-ups alone with a long one).
     static std::unique_ptr<GearLink> attach(KVAudioEngine& engine, RunLoop& mainLoop,
                                             const JackSyncPorts::Options& options,
-                                            std::string* whyNot);
+                                            std::string* whyNot, double pollSeconds = kPollSeconds);
     ~GearLink();
     GearLink(const GearLink&) = delete;
     GearLink& operator=(const GearLink&) = delete;
@@ -46,8 +51,17 @@ class GearLink {
     // One poll: publish the song, take the presses, follow the transport. Runs by itself
     // every kPollSeconds; tests may call it too.
     void poll();
+    // Acts on the presses queued and on a change of the followed transport. Runs as soon as
+    // the process cycle reports one; also part of every poll.
+    void respond();
     // The song as the engine plays it now.
     SongSnapshot snapshot();
+
+    // MIDI learn: the next note or controller pressed on the control port does nothing but
+    // goes to `learned`, bound to `action` (on any channel). A new call replaces the last.
+    using Learned = std::function<void(ControlMap::Binding binding)>;
+    void learn(ControlAction action, Learned learned);
+    void stopLearning();
 
   private:
     struct Key {};
@@ -59,6 +73,7 @@ class GearLink {
     void jumpToBar(ControlAction action, std::int64_t bar, std::optional<double> after,
                    const char* what);
     void tell(ControlAction action, const std::string& what);
+    void woken();
 
     KVAudioEngine& m_engine;
     RunLoop& m_mainLoop;
@@ -72,6 +87,13 @@ class GearLink {
     std::int64_t m_musicStart = 0;
     std::int64_t m_countInFrames = 0;
     std::optional<bool> m_transportRolling;
+    ControlAction m_learnAction = ControlAction::PlayPause;
+    Learned m_learned;
+    // Queued tasks reach the link only while it lives (both on the main thread).
+    std::shared_ptr<GearLink*> m_self = std::make_shared<GearLink*>(this);
+    std::atomic<bool> m_responseQueued{false};
+    // Last: stopped first, before anything it reaches goes.
+    std::unique_ptr<WakeThread> m_waker;
 };
 
 }  // namespace korvane

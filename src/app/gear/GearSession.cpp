@@ -40,6 +40,28 @@ std::string GearSession::apply(const GearSettings& settings) {
     return result;
 }
 
+std::string GearSession::learn(ControlAction action, Learned learned) {
+    if (!m_link || !m_current.control) return "switch the foot switch on to learn a press";
+    m_link->learn(action, [this, learned = std::move(learned)](ControlMap::Binding binding) {
+        ControlMap controls = m_current.controls;
+        controls.unbind(binding.action);
+        std::string whyNot;
+        if (!controls.bind(binding)) {
+            whyNot = "the mapping is full";
+        } else {
+            m_current.controls = controls;
+            m_link->ports().setControls(controls);
+            if (!m_current.save(m_settings)) whyNot = "the settings could not be saved";
+        }
+        if (learned) learned(whyNot);
+    });
+    return {};
+}
+
+void GearSession::stopLearning() {
+    if (m_link) m_link->stopLearning();
+}
+
 void GearSession::setActionReport(GearLink::ActionReport report) {
     m_report = std::move(report);
     if (m_link) m_link->setActionReport(m_report);

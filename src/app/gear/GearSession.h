@@ -28,6 +28,8 @@ class GearSession final : public GearService {
     GearSettings settings() const override { return m_current; }
     std::string apply(const GearSettings& settings) override;
     std::string ports() const override;
+    std::string learn(ControlAction action, Learned learned) override;
+    void stopLearning() override;
 
     GearLink* link() { return m_link.get(); }
     // What foot-switch presses and the transport did, for notices; kept across applies.

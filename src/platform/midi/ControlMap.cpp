@@ -69,6 +69,19 @@ bool ControlMap::bind(Binding binding) {
     return true;
 }
 
+void ControlMap::unbind(ControlAction action) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_count; ++i) {
+        if (m_bindings[i].action != action) m_bindings[kept++] = m_bindings[i];
+    }
+    m_count = kept;
+}
+
+void ControlMap::takeBindings(const ControlMap& other) noexcept {
+    m_bindings = other.m_bindings;
+    m_count = other.m_count;
+}
+
 void ControlMap::clear() {
     m_count = 0;
     m_pressed.fill(false);
@@ -83,27 +96,34 @@ std::optional<ControlMap::Binding> ControlMap::bindingFor(ControlAction action) 
 
 std::optional<ControlAction> ControlMap::match(const std::uint8_t* message,
                                                std::size_t size) noexcept {
+    const auto pressed = press(message, size);
+    return pressed ? actionFor(*pressed) : std::nullopt;
+}
+
+std::optional<ControlMap::Binding> ControlMap::press(const std::uint8_t* message,
+                                                     std::size_t size) noexcept {
     if (message == nullptr || size < 3) return std::nullopt;
     const std::uint8_t kind = message[0] & 0xF0;
     const int channel = message[0] & 0x0F;
     const std::uint8_t number = message[1] & 0x7F;
     const std::uint8_t value = message[2] & 0x7F;
-    bool pressed = false;
-    Binding::Kind bindingKind = Binding::Kind::Note;
     if (kind == midi::kNoteOn && value > 0) {
-        pressed = true;
-    } else if (kind == midi::kControlChange) {
-        bindingKind = Binding::Kind::Controller;
-        bool& down = m_pressed[static_cast<std::size_t>(channel) * 128 + number];
-        // Only the rise counts: a pedal sends many values while it moves.
-        pressed = value >= 64 && !down;
-        down = value >= 64;
+        return Binding{Binding::Kind::Note, number, channel};
     }
-    if (!pressed) return std::nullopt;
+    if (kind != midi::kControlChange) return std::nullopt;
+    bool& down = m_pressed[static_cast<std::size_t>(channel) * 128 + number];
+    // Only the rise counts: a pedal sends many values while it moves.
+    const bool rises = value >= 64 && !down;
+    down = value >= 64;
+    if (!rises) return std::nullopt;
+    return Binding{Binding::Kind::Controller, number, channel};
+}
+
+std::optional<ControlAction> ControlMap::actionFor(const Binding& pressed) const noexcept {
     for (std::size_t i = 0; i < m_count; ++i) {
         const Binding& b = m_bindings[i];
-        if (b.kind == bindingKind && b.number == number &&
-            (b.channel == kAnyChannel || b.channel == channel)) {
+        if (b.kind == pressed.kind && b.number == pressed.number &&
+            (b.channel == kAnyChannel || b.channel == pressed.channel)) {
             return b.action;
         }
     }

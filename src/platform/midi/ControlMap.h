@@ -35,7 +35,12 @@ class ControlMap {
 
     // Replaces a binding of the same message, or adds one; false when full. thread: owner
     bool bind(Binding binding);
+    // Removes every binding of `action`. thread: owner
+    void unbind(ControlAction action);
     void clear();
+    // The bindings of `other`, keeping this map's pressed state of the controllers (a pedal
+    // held while the mapping changes is not pressed again). thread: owner
+    void takeBindings(const ControlMap& other) noexcept;
     std::size_t size() const { return m_count; }
     const Binding& binding(std::size_t index) const { return m_bindings[index]; }
     // The message bound to `action`, if any (the first one). thread: owner
@@ -44,6 +49,12 @@ class ControlMap {
     // The action a raw MIDI message triggers, if any. Keeps each controller's pressed state.
     // thread: audio (of the one port it serves)
     std::optional<ControlAction> match(const std::uint8_t* message, std::size_t size) noexcept;
+    // The note or controller a raw MIDI message presses, on the channel it came on (the
+    // action left as it is by default), if it presses one; keeps the pressed state as `match`
+    // does. What MIDI learn takes. thread: audio (of the one port it serves)
+    std::optional<Binding> press(const std::uint8_t* message, std::size_t size) noexcept;
+    // The action bound to a press from `press`, if any. thread: owner
+    std::optional<ControlAction> actionFor(const Binding& pressed) const noexcept;
 
     // "cc64=playpause note60=rewind ..." (channel 1-16 as "note60/10=..."); what settings
     // store. thread: any

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/midi/GearSettings.h"
@@ -20,6 +21,14 @@ class GearService {
     virtual std::string apply(const GearSettings& settings) = 0;
     // The ports open now, as "Korvane:clock_out, Korvane:control_in" (empty: none).
     virtual std::string ports() const = 0;
+
+    // MIDI learn: the next note or controller pressed on the control port is mapped to
+    // `action` in place of what was, the mapping stored and `learned` told on the main thread
+    // (with why not, when it could not be kept). Empty when listening, else why not (the foot
+    // switch is off). Ends with `stopLearning`, or when the settings are applied again.
+    using Learned = std::function<void(const std::string& whyNot)>;
+    virtual std::string learn(ControlAction action, Learned learned);
+    virtual void stopLearning() {}
 
     // Observed, not owned; null to remove.
     static void install(GearService* service);

@@ -130,6 +130,12 @@ std::optional<JackSyncPorts::ControlEvent> JackSyncPorts::nextControl() {
     return event;
 }
 
+std::optional<ControlMap::Binding> JackSyncPorts::nextLearned() {
+    ControlMap::Binding binding;
+    if (!m_learned.pop(binding)) return std::nullopt;
+    return binding;
+}
+
 std::optional<bool> JackSyncPorts::transportRolling() const {
     if (!m_backend.isServerRunning()) return std::nullopt;
     return jack_transport_query(asClient(m_client), nullptr) == JackTransportRolling;
@@ -142,24 +148,43 @@ void JackSyncPorts::cycle(unsigned frames) noexcept {
     // next cycle's; neither moves the music.)
     const std::int64_t first = m_processed;
     m_processed += frames;
+    bool wake = false;
+    if (m_options.transport == Transport::Follow) {
+        // Real-time safe: the transport state is read from the client's shared memory.
+        const int rolling = jack_transport_query(client, nullptr) == JackTransportRolling ? 1 : 0;
+        wake = m_audioRolling != rolling;
+        m_audioRolling = rolling;
+    }
     if (m_controlPort) {
         const ControlUpdate& update = m_controlUpdates.read();
         if (update.generation != m_audioControlGeneration) {
             m_audioControlGeneration = update.generation;
-            m_audioControls = update.map;
+            m_audioControls.takeBindings(update.map);
         }
         void* in = jack_port_get_buffer(asPort(m_controlPort), frames);
         const std::uint32_t count = jack_midi_get_event_count(in);
         for (std::uint32_t i = 0; i < count; ++i) {
             jack_midi_event_t event{};
             if (jack_midi_event_get(&event, in, i) != 0) continue;
-            const auto action = m_audioControls.match(event.buffer, event.size);
+            const auto pressed = m_audioControls.press(event.buffer, event.size);
+            if (!pressed) continue;
+            if (m_learning.load(std::memory_order_relaxed) &&
+                m_learning.exchange(false, std::memory_order_acq_rel)) {
+                ControlMap::Binding learned = *pressed;
+                learned.channel = ControlMap::kAnyChannel;
+                m_learned.push(learned);
+                wake = true;
+                continue;
+            }
+            const auto action = m_audioControls.actionFor(*pressed);
             if (!action) continue;
             const std::int64_t frame = first + event.time;
             const ControlEvent press{*action, frame, static_cast<double>(frame) / m_deviceRate};
             if (!m_controls.push(press)) m_dropped.fetch_add(1, std::memory_order_relaxed);
+            wake = true;
         }
     }
+    if (wake) m_wake.post();
     void* out = nullptr;
     if (m_clockPort) {
         out = jack_port_get_buffer(asPort(m_clockPort), frames);

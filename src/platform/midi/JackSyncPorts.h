@@ -14,6 +14,7 @@
 #include "platform/midi/SongSnapshot.h"
 #include "platform/midi/SyncClock.h"
 #include "platform/midi/TripleBuffer.h"
+#include "platform/midi/WakeSignal.h"
 
 namespace korvane {
 
@@ -24,7 +25,8 @@ class PlayerNode;
 // cycle as its audio: `clock_out` sends MIDI beat clock, `control_in` takes a foot switch or pad
 // controller, and the client can be the transport's timebase master. The clock is worked out on
 // the audio thread from the frame clock and the players' timeline (SyncClock); control messages
-// leave it through a queue for the main thread to act on.
+// leave it through a queue, and the cycle that queues one (or sees a followed transport start or
+// stop) posts `wakeSignal()`, so the app can act on it at once instead of at its next look.
 class JackSyncPorts final : public JackCycleHook {
   public:
     static constexpr const char* kClockPort = "clock_out";
@@ -68,8 +70,17 @@ class JackSyncPorts final : public JackCycleHook {
     void setControls(const ControlMap& controls);
     // The oldest press not yet taken. thread: main
     std::optional<ControlEvent> nextControl();
+    // MIDI learn: the next note or controller pressed on `control_in` is kept for
+    // `nextLearned` (bound to any channel) instead of acting; one press only. thread: main
+    void learnNextPress() { m_learning.store(true, std::memory_order_release); }
+    void stopLearning() { m_learning.store(false, std::memory_order_release); }
+    // The press learned, if one came. thread: main
+    std::optional<ControlMap::Binding> nextLearned();
     // Whether the JACK transport rolls, nothing when the server is gone. thread: main
     std::optional<bool> transportRolling() const;
+    // Posted from the process cycle when a press is queued or learned or, when following, the
+    // transport starts or stops. One waiter only. thread: any
+    WakeSignal& wakeSignal() { return m_wake; }
     // Frames per second of the server. thread: any
     double deviceRate() const { return m_deviceRate; }
     // The clock's own counters (tests and benchmarks). thread: any
@@ -120,13 +131,17 @@ class JackSyncPorts final : public JackCycleHook {
     TripleBuffer<ControlUpdate> m_controlUpdates;
     std::uint64_t m_controlGeneration = 0;  // main thread
     SpscQueue<ControlEvent> m_controls{64};
+    SpscQueue<ControlMap::Binding> m_learned{4};
+    std::atomic<bool> m_learning{false};
     std::atomic<std::uint64_t> m_dropped{0};
+    WakeSignal m_wake;
     SyncClock m_clock;
 
     // Audio side.
     std::int64_t m_processed = 0;
     ControlMap m_audioControls;
     std::uint64_t m_audioControlGeneration = 0;
+    int m_audioRolling = -1;  // the followed transport last cycle: -1 unknown, 0 or 1
 };
 
 }  // namespace korvane

@@ -686,6 +686,12 @@ void VXTrackEditorViewController::didDismissLinksViewController(VXLinksViewContr
     if (m_linksViewController == &links) m_linksViewController = nullptr;
 }
 
+void VXTrackEditorViewController::linksViewControllerDidRequestGearSettings(
+    VXLinksViewController& links) {
+    didDismissLinksViewController(links);
+    gearSettingsRequested();
+}
+
 // ---- handed-over documents and recordings ----
 
 void VXTrackEditorViewController::checkLoad() {

@@ -110,8 +110,9 @@ class VXTrackEditorViewController : public VXViewController,
     }
     // ---- the track builder's result ----
     void trackBuilderDidUpdateWithTrack(const std::shared_ptr<VXTrack>& track) override;
-    // ---- the links panel's close button ----
+    // ---- the links panel's close button and its way to the gear settings ----
     void didDismissLinksViewController(VXLinksViewController& links) override;
+    void linksViewControllerDidRequestGearSettings(VXLinksViewController& links) override;
 
     // ---- button actions (also the keys') ----
     void playButtonPressed();

@@ -99,6 +99,33 @@ VXButton* VXLinksViewController::imageButton(const QString& image) {
     return button;
 }
 
+void VXLinksViewController::makeGearButton() {
+    // As wide as both columns: the port icon and the title centred together on it.
+    auto* gear = new VXButton(m_panel);
+    gear->setBackgroundImage(VXButton::State::Normal, QStringLiteral("WideButtonOff"));
+    gear->setBackgroundImage(VXButton::State::Selected, QStringLiteral("WideButtonOn"));
+    gear->setBackgroundImage(VXButton::State::Highlighted, QStringLiteral("WideButtonOn"));
+    gear->sizeToFit();
+    gear->setFocusPolicy(Qt::NoFocus);
+    gear->setHelp(tr("MIDI clock, JACK transport and foot switch"), QStringLiteral("G"));
+    auto* icon = new VXImageView(QStringLiteral("MidiPortIcon"), gear);
+    icon->sizeToFit();
+    icon->setUserInteractionEnabled(false);
+    auto* title = new VXLabel(gear);
+    title->setObjectName(QStringLiteral("gearTitle"));
+    title->setText(QStringLiteral("Play with Other Gear"));
+    title->setFont(VXFonts::dinCondBold(30, 18));
+    title->setTextColor(VXStagePalette::textDim());
+    title->sizeToFit();
+    title->setUserInteractionEnabled(false);
+    const double gap = 8 * LayoutEngine::deviceScale();
+    const double left = (gear->width() - icon->width() - gap - title->width()) / 2;
+    icon->setOrigin(QPointF(left, (gear->height() - icon->height()) / 2));
+    title->setOrigin(QPointF(left + icon->width() + gap, (gear->height() - title->height()) / 2));
+    m_buttons[QStringLiteral("gear")] = gear;
+    connect(gear, &VXButton::tapped, this, &VXLinksViewController::gearButtonPressed);
+}
+
 VXView* VXLinksViewController::loadView() {
     m_root = new VXView();
     m_root->setObjectName(QStringLiteral("VXLinksView"));
@@ -146,6 +173,7 @@ VXView* VXLinksViewController::loadView() {
     facebook->setHelp(tr("Korvane on Facebook"));
     m_buttons[QStringLiteral("facebook")] = facebook;
     connect(facebook, &VXButton::tapped, this, &VXLinksViewController::facebookButtonPressed);
+    makeGearButton();
     VXButton* twitter = imageButton(QStringLiteral("TwitterButton.png"));
     twitter->setHelp(tr("Korvane on Twitter"));
     m_buttons[QStringLiteral("twitter")] = twitter;
@@ -206,6 +234,9 @@ VXView* VXLinksViewController::loadView() {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_root);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &VXLinksViewController::closeButtonPressed);
+    auto* gear = new QShortcut(QKeySequence(Qt::Key_G), m_root);
+    gear->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(gear, &QShortcut::activated, this, &VXLinksViewController::gearButtonPressed);
 
     layout();
     return m_root;
@@ -214,6 +245,10 @@ VXView* VXLinksViewController::loadView() {
 void VXLinksViewController::layout() {
     const double u = LayoutEngine::deviceScale();
     const QSizeF screen = LayoutEngine::screenSize();
+    // The artwork's panel, a row taller for the gear settings.
+    const QSizeF art =
+        VXImageCache::instance().sizeOfImageNamed(QStringLiteral("PopoverContentBackground"));
+    m_panel->setFrame(QRectF(QPointF(), QSizeF(art.width(), art.height() + 38 * u)));
     m_panel->setCentre(QPointF(screen.width() / 2, screen.height() / 2));
     const QRectF panel = m_panel->frame();
 
@@ -221,7 +256,7 @@ void VXLinksViewController::layout() {
     close->setCentre(QPointF(panel.right() - 4 * u, panel.top() + 4 * u));
     m_titleLabel->setOrigin(QPointF(22 * u, 14 * u));
 
-    // Two columns of four, then the social pages, then the notice.
+    // Two columns of four, the gear settings across both, the social pages, then the notice.
     const char* columns[2][4] = {{"website", "rate", "join", "contactUs"},
                                  {"about", "onlineHelp", "newReleases", "loops"}};
     const double buttonWidth = m_buttons.at(QStringLiteral("website"))->width();
@@ -233,7 +268,8 @@ void VXLinksViewController::layout() {
             b->setOrigin(QPointF(left + c * (buttonWidth + gap), (52 + r * 38) * u));
         }
     }
-    const double socialY = 52 * u + 4 * 38 * u + 12 * u;
+    m_buttons.at(QStringLiteral("gear"))->setOrigin(QPointF(left, (52 + 4 * 38) * u));
+    const double socialY = 52 * u + 5 * 38 * u + 12 * u;
     VXButton* facebook = m_buttons.at(QStringLiteral("facebook"));
     VXButton* twitter = m_buttons.at(QStringLiteral("twitter"));
     facebook->setOrigin(QPointF(panel.width() / 2 - 8 * u - facebook->width(), socialY));
@@ -354,6 +390,12 @@ void VXLinksViewController::aboutLinkClicked(const QUrl& url) {
         url.scheme() == QLatin1String("mailto")) {
         InfoSettings::openAddress(m_c.openUrl, url);
     }
+}
+
+void VXLinksViewController::gearButtonPressed() {
+    if (isShowingAbout()) return;  // its button is hidden under the About text
+    report(QStringLiteral("Gear settings opened"));
+    if (m_delegate) m_delegate->linksViewControllerDidRequestGearSettings(*this);
 }
 
 void VXLinksViewController::closeButtonPressed() {

@@ -21,8 +21,9 @@ class VXLinksViewControllerDelegate;
 
 // The links panel opened from the file menu's "More": outward links (web site, rating, the
 // content site and its join page, help and new releases, social pages), the support e-mail and
-// the About text, on the common panel over the dimmed screen. A link whose address setting is
-// unset is shown disabled. Every press is counted. Main thread only.
+// the About text, on the common panel over the dimmed screen, and the way to the settings for
+// playing with other gear (also the key G). A link whose address setting is unset is shown
+// disabled. Every press is counted. Main thread only.
 class VXLinksViewController : public VXViewController {
     Q_OBJECT
   public:
@@ -62,11 +63,12 @@ class VXLinksViewController : public VXViewController {
     void twitterButtonPressed();
     void contactUsButtonPressed();
     void aboutButtonPressed();
+    void gearButtonPressed();
     void closeButtonPressed();
 
     // ---- for the editor and tests ----
     // "website", "rate", "join", "loops", "onlineHelp", "newReleases", "facebook", "twitter",
-    // "contactUs", "about", "close".
+    // "contactUs", "about", "gear", "close".
     VXButton* button(const QString& name) const;
     QTextBrowser* legalNotices() const { return m_legalNotices; }
     VXLabel* noticeLabel() const { return m_noticeLabel; }
@@ -82,6 +84,7 @@ class VXLinksViewController : public VXViewController {
   private:
     VXButton* textButton(const QString& title);
     VXButton* imageButton(const QString& image);
+    void makeGearButton();
     void layout();
     void openLink(const char* key, const char* event);
     void aboutLinkClicked(const QUrl& url);

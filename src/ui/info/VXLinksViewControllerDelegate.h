@@ -10,6 +10,8 @@ class VXLinksViewControllerDelegate {
     virtual ~VXLinksViewControllerDelegate() = default;
     // The close button: the owner fades the panel out and releases it.
     virtual void didDismissLinksViewController(VXLinksViewController& links) = 0;
+    // "Play with Other Gear": the owner closes the panel and opens the gear settings.
+    virtual void linksViewControllerDidRequestGearSettings(VXLinksViewController& links) = 0;
 };
 
 }  // namespace korvane

@@ -24,6 +24,14 @@ double titleHeight() { return LayoutEngine::pick(44, 26); }
 double statusHeight() { return LayoutEngine::pick(30, 18); }
 double rowHeight() { return LayoutEngine::pick(60, 34); }
 double lineHeight() { return LayoutEngine::pick(26, 15); }
+double mappingHeight() { return LayoutEngine::pick(44, 27); }
+QSizeF learnSize() { return QSizeF(LayoutEngine::pick(84, 50), LayoutEngine::pick(34, 21)); }
+int mappingRows() { return static_cast<int>((std::size(kControlActions) + 1) / 2); }
+
+QString title(ControlAction action) {
+    const std::string_view text = controlActionTitle(action);
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
 QSizeF toggleSize() { return QSizeF(LayoutEngine::pick(116, 70), LayoutEngine::pick(44, 26)); }
 
 }  // namespace
@@ -35,10 +43,11 @@ VXGearSettingsView::VXGearSettingsView(GearService* service, VXView* host)
     setFocusPolicy(Qt::StrongFocus);
     if (m_service) m_settings = m_service->settings();
 
-    const double width = LayoutEngine::pick(640, 420);
+    const double width = LayoutEngine::pick(680, 420);
     const QSizeF done = VXImageCache::instance().sizeOfImageNamed(QStringLiteral("ButtonOn"));
     const double height = pad() + titleHeight() + statusHeight() + pad() / 2 + 4 * rowHeight() +
-                          pad() / 2 + 4 * lineHeight() + pad() + done.height() + pad();
+                          pad() / 2 + mappingRows() * mappingHeight() + lineHeight() + pad() +
+                          done.height() + pad();
     m_panel = QRectF((rect().width() - width) / 2, (rect().height() - height) / 2, width, height);
 
     const QSizeF toggle = toggleSize();
@@ -82,6 +91,30 @@ VXGearSettingsView::VXGearSettingsView(GearService* service, VXView* host)
     connect(m_control, &VXButton::tapped, this,
             [this] { change([](GearSettings& s) { s.control = !s.control; }); });
     m_rowLabels.emplace_back(m_panel.left() + pad(), y, width / 2, rowHeight());
+    y += rowHeight() + pad() / 2;
+
+    // The mapping, two columns: what each action is mapped to, and "Learn" beside it.
+    const double left = m_panel.left() + pad();
+    const double column = (width - 2 * pad()) / 2;
+    const QSizeF learnButton = learnSize();
+    for (std::size_t i = 0; i < std::size(kControlActions); ++i) {
+        const ControlAction action = kControlActions[i];
+        const double x = left + static_cast<double>(i % 2) * column;
+        const double top = y + static_cast<double>(i / 2) * mappingHeight();
+        // The left column's button keeps a gutter from the right column's text.
+        const double buttonRight = x + column - (i % 2 == 0 ? 2 * gap : 0.0);
+        VXButton* button = makeButton(QStringLiteral("Learn"));
+        button->setTitleFont(VXFonts::dinCondBold(20, 12));
+        button->setFrame(QRectF(QPointF(buttonRight - learnButton.width(),
+                                        top + (mappingHeight() - learnButton.height()) / 2),
+                                learnButton));
+        button->setHelp(QStringLiteral("Learn %1 from the next pedal or pad pressed")
+                            .arg(title(action).toLower()),
+                        QString::number(i + 1));
+        connect(button, &VXButton::tapped, this, [this, action] { learn(action); });
+        m_learn[i] = button;
+        m_mappingCells.emplace_back(x, top, button->frame().left() - gap - x, mappingHeight());
+    }
 
     m_done = new VXButton(this);
     m_done->setBackgroundImage(VXButton::State::Normal, QStringLiteral("ButtonOn"));
@@ -122,6 +155,62 @@ VXButton* VXGearSettingsView::transportButton(JackSyncPorts::Transport transport
     }
 }
 
+VXButton* VXGearSettingsView::learnButton(ControlAction action) const {
+    for (std::size_t i = 0; i < std::size(kControlActions); ++i) {
+        if (kControlActions[i] == action) return m_learn[i];
+    }
+    return nullptr;
+}
+
+void VXGearSettingsView::learn(ControlAction action) {
+    if (!m_service) return;
+    const bool again = m_learning == action;
+    stopLearning();
+    if (again) {
+        refresh();
+        update();
+        return;
+    }
+    QPointer<VXGearSettingsView> self(this);
+    const std::string whyNot = m_service->learn(action, [self](const std::string& problem) {
+        if (self) self->learned(problem);
+    });
+    if (whyNot.empty()) m_learning = action;
+    refresh();
+    if (!whyNot.empty()) {
+        m_status = QString::fromStdString(whyNot);
+        if (!m_status.isEmpty()) m_status[0] = m_status[0].toUpper();
+        m_statusIsProblem = true;
+    }
+    update();
+}
+
+void VXGearSettingsView::learned(const std::string& whyNot) {
+    const std::optional<ControlAction> action = m_learning;
+    m_learning.reset();
+    if (m_service) m_settings = m_service->settings();
+    refresh();
+    if (!whyNot.empty()) {
+        m_status = QString::fromStdString(whyNot);
+        if (!m_status.isEmpty()) m_status[0] = m_status[0].toUpper();
+        m_statusIsProblem = true;
+    } else if (action) {
+        const auto binding = m_settings.controls.bindingFor(*action);
+        if (binding) {
+            m_status =
+                QStringLiteral("Learned: %1 is %2")
+                    .arg(title(*action), QString::fromStdString(ControlMap::describe(*binding)));
+        }
+    }
+    update();
+}
+
+void VXGearSettingsView::stopLearning() {
+    if (!m_learning) return;
+    m_learning.reset();
+    if (m_service) m_service->stopLearning();
+}
+
 VXGearSettingsView* VXGearSettingsView::visibleOn(const QWidget* host) {
     if (!host) return nullptr;
     for (VXGearSettingsView* view : host->findChildren<VXGearSettingsView*>()) {
@@ -141,6 +230,7 @@ void VXGearSettingsView::show(std::function<void()> closed) {
 void VXGearSettingsView::close() {
     if (m_closing) return;
     m_closing = true;
+    stopLearning();
     setUserInteractionEnabled(false);
     QPointer<VXGearSettingsView> self(this);
     auto closed = std::move(m_closed);
@@ -152,6 +242,8 @@ void VXGearSettingsView::close() {
 
 void VXGearSettingsView::change(const std::function<void(GearSettings&)>& edit) {
     if (!m_service) return;
+    // Applying starts the ports afresh; a press would not be learned.
+    stopLearning();
     edit(m_settings);
     const std::string whyNot = m_service->apply(m_settings);
     m_settings = m_service->settings();
@@ -187,9 +279,23 @@ void VXGearSettingsView::refresh() {
         button->setAlpha(usable ? 1.0 : 0.4);
         button->setUserInteractionEnabled(usable);
     }
+    for (std::size_t i = 0; i < std::size(kControlActions); ++i) {
+        VXButton* button = m_learn[i];
+        const bool listening = m_learning == kControlActions[i];
+        const bool canLearn = usable && m_settings.control;
+        button->setSelected(listening);
+        const QString title = listening ? QStringLiteral("Stop") : QStringLiteral("Learn");
+        button->setTitle(VXButton::State::Normal, title);
+        button->setTitle(VXButton::State::Selected, title);
+        button->setTitleColor(listening ? QColor(0x1a, 0x12, 0x08) : Qt::white);
+        button->setAlpha(canLearn ? 1.0 : 0.4);
+        button->setUserInteractionEnabled(canLearn);
+    }
     m_statusIsProblem = !usable;
     if (!usable) {
         m_status = QStringLiteral("Needs the JACK output: start Korvane with --backend jack");
+    } else if (m_learning) {
+        m_status = QStringLiteral("Press the pedal or pad for %1").arg(title(*m_learning));
     } else {
         const std::string ports = m_service->ports();
         m_status = ports.empty() ? QStringLiteral("Nothing open on the JACK server")
@@ -223,6 +329,13 @@ void VXGearSettingsView::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_P:
             press(m_control);
+            return;
+        case Qt::Key_1:
+        case Qt::Key_2:
+        case Qt::Key_3:
+        case Qt::Key_4:
+        case Qt::Key_5:
+            press(m_learn[static_cast<std::size_t>(event->key() - Qt::Key_1)]);
             return;
         default:
             VXView::keyPressEvent(event);
@@ -271,24 +384,22 @@ void VXGearSettingsView::paint(QPainter& painter) {
 
     // The foot switch's mapping, two columns, then how to tap the tempo.
     painter.setFont(VXFonts::dinCondBold(20, 12));
-    const double column = inner / 2;
-    int index = 0;
-    for (const ControlAction action : kControlActions) {
+    for (std::size_t i = 0; i < std::size(kControlActions); ++i) {
+        const ControlAction action = kControlActions[i];
         const auto binding = m_settings.controls.bindingFor(action);
-        const QString text =
-            QStringLiteral("%1: %2")
-                .arg(QString::fromLatin1(controlActionTitle(action).data(),
-                                         static_cast<int>(controlActionTitle(action).size())))
-                .arg(binding ? QString::fromStdString(ControlMap::describe(*binding))
-                             : QStringLiteral("none"));
-        const QRectF cell(left + (index % 2) * column, y + (index / 2) * lineHeight(), column,
-                          lineHeight());
-        painter.setPen(m_settings.control ? VXStagePalette::text()
-                                          : VXStagePalette::textSecondary());
-        painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
-        ++index;
+        const QString mapped = m_learning == action ? QStringLiteral("waiting\u2026")
+                               : binding ? QString::fromStdString(ControlMap::describe(*binding))
+                                         : QStringLiteral("none");
+        const QRectF& cell = m_mappingCells[i];
+        painter.setPen(m_learning == action ? VXStagePalette::accent()
+                       : m_settings.control ? VXStagePalette::text()
+                                            : VXStagePalette::textSecondary());
+        painter.drawText(
+            cell, Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(QStringLiteral("%1: %2").arg(title(action), mapped),
+                                             Qt::ElideRight, static_cast<int>(cell.width())));
     }
-    y += 3 * lineHeight();
+    y += mappingRows() * mappingHeight();
     painter.setPen(VXStagePalette::textSecondary());
     painter.drawText(
         QRectF(left, y, inner, lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -11,6 +11,7 @@
 #include "ui/base/Screenshot.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
+#include "ui/base/VXLabel.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/editor/TrackBuilderViewController.h"
 #include "ui/info/HelpTopic.h"
@@ -21,6 +22,7 @@
 #include "ui/info/VXHelpViewController.h"
 #include "ui/info/VXLinksViewController.h"
 #include "ui/info/WrappedTextView.h"
+#include "ui/settings/VXGearSettingsView.h"
 
 Q_DECLARE_METATYPE(korvane::DeviceIdiom)
 
@@ -33,6 +35,19 @@ void click(QWidget* widget) {
     QWidget* window = widget->window();
     const QPoint at = widget->mapTo(window, widget->rect().center());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+QPointingDevice* touchScreen() {
+    static QPointingDevice* device = QTest::createTouchDevice();
+    return device;
+}
+
+// A finger's tap in the middle of `widget`.
+void touch(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QTest::touchEvent(window, touchScreen()).press(0, at);
+    QTest::touchEvent(window, touchScreen()).release(0, at);
 }
 
 void clickAt(QWidget* widget, QPointF local) {
@@ -274,6 +289,72 @@ class InfoTest : public QObject {
         test::settle(rig);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!shown<VXLinksViewController>(rig));
+        QVERIFY(rig.editor->button(QStringLiteral("play"))->receivesTouches());
+    }
+
+    // Every way to the gear settings from the links panel ends on the panel the G key opens,
+    // with the links panel gone; its button fits beside the links at both sizes.
+    void theGearEntryOpensTheGearSettings_data() {
+        QTest::addColumn<DeviceIdiom>("idiom");
+        QTest::addColumn<QString>("how");
+        for (const auto& [idiom, name] :
+             {std::pair{DeviceIdiom::Tablet, "tablet"}, std::pair{DeviceIdiom::Phone, "phone"}}) {
+            for (const char* how : {"touch", "mouse", "key"}) {
+                QTest::newRow(QStringLiteral("%1 %2").arg(name, how).toUtf8())
+                    << idiom << QString::fromLatin1(how);
+            }
+        }
+    }
+    void theGearEntryOpensTheGearSettings() {
+        QFETCH(DeviceIdiom, idiom);
+        QFETCH(QString, how);
+        EditorRig rig(idiom);
+        test::openNamedDemo(rig);
+        click(rig.editor->button(QStringLiteral("action")));
+        click(rig.editor->menuView()->button(4));
+        test::settle(rig);
+        VXLinksViewController* links = shown<VXLinksViewController>(rig);
+        QVERIFY(links);
+        VXButton* gear = links->button(QStringLiteral("gear"));
+        QVERIFY(gear && gear->receivesTouches());
+        // Inside the panel, clear of every other button and of the notice.
+        const QRectF panel(QPointF(), QSizeF(gear->parentWidget()->size()));
+        QVERIFY(panel.contains(gear->frame()));
+        for (const char* other : {"website", "rate", "join", "contactUs", "about", "onlineHelp",
+                                  "newReleases", "loops", "facebook", "twitter"}) {
+            QVERIFY2(!gear->frame().intersects(links->button(QLatin1String(other))->frame()),
+                     other);
+        }
+        QVERIFY(!gear->frame().intersects(links->noticeLabel()->frame()));
+        const auto* title = gear->findChild<VXLabel*>(QStringLiteral("gearTitle"));
+        QVERIFY(title && QRectF(gear->rect()).contains(title->frame()));
+        if (how == QLatin1String("touch")) {
+            saveScreenshot(*rig.stage, QStringLiteral("links-gear-%1")
+                                           .arg(idiom == DeviceIdiom::Tablet ? "tablet" : "phone"));
+            touch(gear);
+        } else if (how == QLatin1String("mouse")) {
+            click(gear);
+        } else {
+            QWidget* window = rig.stage->window();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window->windowHandle(), Qt::Key_G);
+        }
+        test::settle(rig);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        VXGearSettingsView* settings = VXGearSettingsView::visibleOn(rig.editor->view());
+        QVERIFY(settings);
+        QVERIFY(!shown<VXLinksViewController>(rig));
+        QVERIFY(settings->hasFocus());
+        QVERIFY(events(rig).contains(QStringLiteral("EVENT: Gear settings opened")));
+        if (how == QLatin1String("touch")) {
+            saveScreenshot(*rig.stage, QStringLiteral("links-gear-%1-opened")
+                                           .arg(idiom == DeviceIdiom::Tablet ? "tablet" : "phone"));
+        }
+        // Closing it leaves the editor as before the links panel.
+        QTest::keyClick(settings, Qt::Key_Escape);
+        test::settle(rig);
+        QTRY_VERIFY(!VXGearSettingsView::visibleOn(rig.editor->view()));
         QVERIFY(rig.editor->button(QStringLiteral("play"))->receivesTouches());
     }
 

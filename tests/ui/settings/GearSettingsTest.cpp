@@ -42,6 +42,28 @@ class RecordingGearService final : public GearService {
         current = settings;
         return {};
     }
+    // MIDI learn: the action listening, and a press arriving for it.
+    std::optional<ControlAction> learning;
+    Learned learned;
+    std::string learn(ControlAction action, Learned done) override {
+        if (!current.control) return "switch the foot switch on to learn a press";
+        learning = action;
+        learned = std::move(done);
+        return {};
+    }
+    void stopLearning() override {
+        learning.reset();
+        learned = nullptr;
+    }
+    void press(ControlMap::Binding binding) {
+        binding.action = *learning;
+        current.controls.unbind(binding.action);
+        current.controls.bind(binding);
+        learning.reset();
+        const Learned done = std::move(learned);
+        learned = nullptr;
+        done({});
+    }
     std::string ports() const override {
         std::string out;
         if (current.clock) out = "Korvane:clock_out";
@@ -49,6 +71,18 @@ class RecordingGearService final : public GearService {
         return out;
     }
 };
+
+QPointingDevice* touchScreen() {
+    static QPointingDevice* device = QTest::createTouchDevice();
+    return device;
+}
+
+void touch(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QTest::touchEvent(window, touchScreen()).press(0, at);
+    QTest::touchEvent(window, touchScreen()).release(0, at);
+}
 
 std::unique_ptr<VXView> stageFor(DeviceIdiom idiom) {
     LayoutEngine::setIdiom(idiom);
@@ -128,6 +162,63 @@ class GearSettingsTest : public QObject {
             QVERIFY(!button->receivesTouches());
         }
         saveScreenshot(*stage, QStringLiteral("gear-settings-tablet-no-jack"));
+    }
+
+    void learnMapsTheNextPressAndStopsWhenAskedOrClosed_data() {
+        QTest::addColumn<DeviceIdiom>("idiom");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tablet") << DeviceIdiom::Tablet << "tablet";
+        QTest::newRow("phone") << DeviceIdiom::Phone << "phone";
+    }
+    void learnMapsTheNextPressAndStopsWhenAskedOrClosed() {
+        QFETCH(DeviceIdiom, idiom);
+        QFETCH(QString, name);
+        auto stage = stageFor(idiom);
+        RecordingGearService service;
+        service.current.control = true;
+        auto* panel = new VXGearSettingsView(&service, stage.get());
+        panel->show();
+        using Kind = ControlMap::Binding::Kind;
+
+        // A finger on "Learn" beside tap tempo: it listens, and says so.
+        VXButton* tap = panel->learnButton(ControlAction::TapTempo);
+        touch(tap);
+        QCOMPARE(service.learning, std::optional(ControlAction::TapTempo));
+        QVERIFY(tap->isSelected());
+        QCOMPARE(panel->statusText(), QStringLiteral("Press the pedal or pad for Tap tempo"));
+        saveScreenshot(*stage, QStringLiteral("gear-settings-%1-learning").arg(name));
+        // A pad's note arrives: mapped, and the panel shows it.
+        service.press({Kind::Note, 36, ControlMap::kAnyChannel});
+        QVERIFY(!panel->learning());
+        QVERIFY(!tap->isSelected());
+        QCOMPARE(panel->statusText(), QStringLiteral("Learned: Tap tempo is Note 36"));
+        saveScreenshot(*stage, QStringLiteral("gear-settings-%1-learned").arg(name));
+        // Applying later keeps what was learned.
+        click(panel->clockButton());
+        QCOMPARE(service.applied.back().controls.bindingFor(ControlAction::TapTempo)->number, 36);
+
+        // The mouse: learn play / pause, and the same button again stops listening.
+        VXButton* play = panel->learnButton(ControlAction::PlayPause);
+        click(play);
+        QCOMPARE(service.learning, std::optional(ControlAction::PlayPause));
+        click(play);
+        QCOMPARE(service.learning, std::nullopt);
+        QVERIFY(!play->isSelected());
+        // Another action's button moves the listening there.
+        click(panel->learnButton(ControlAction::Rewind));
+        click(panel->learnButton(ControlAction::PreviousSection));
+        QCOMPARE(service.learning, std::optional(ControlAction::PreviousSection));
+        // Switching the foot switch off stops listening; nothing can be learned then.
+        click(panel->controlButton());
+        QCOMPARE(service.learning, std::nullopt);
+        QVERIFY(!panel->learnButton(ControlAction::Rewind)->receivesTouches());
+        click(panel->controlButton());
+        // Keys: 3 is the third action (next section); closing stops listening.
+        QTest::keyClick(panel, Qt::Key_3);
+        QCOMPARE(service.learning, std::optional(kControlActions[2]));
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QCOMPARE(service.learning, std::nullopt);
+        QTRY_VERIFY(!VXGearSettingsView::visibleOn(stage.get()));
     }
 
     void gOpensThePanelAndTTapsTheTempo() {
