@@ -23,7 +23,9 @@ summary() {
 trap summary EXIT
 
 pass "install packages" ./scripts/install-packages.sh
-pass "normal build" ./scripts/build.sh build
+# Each pass builds what it runs: no benchmarks here (scripts/build.sh build
+# -DKORVANE_BUILD_BENCH=ON builds them), only the ThreadSanitizer cases' programs below.
+pass "normal build" ./scripts/build.sh build -DKORVANE_BUILD_BENCH=OFF
 pass "normal tests" ctest --test-dir build --output-on-failure -j2 "$@"
 [[ $quick -eq 1 ]] && exit 0
 
@@ -39,7 +41,8 @@ pass "ASan+UBSan tests" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j2 -LE no-asan
 
-pass "TSan build" ./scripts/build.sh build-tsan -DKORVANE_SANITIZE=thread -DKORVANE_BUILD_GUI=OFF \
-    -DKORVANE_BUILD_CONTENT=OFF -DKORVANE_BUILD_BENCH=OFF -DKORVANE_RESOURCES_BUILD_DIR="$resources"
+pass "TSan build" env KORVANE_BUILD_TARGET=korvane_tsan_tests ./scripts/build.sh build-tsan \
+    -DKORVANE_SANITIZE=thread -DKORVANE_BUILD_GUI=OFF -DKORVANE_BUILD_CONTENT=OFF \
+    -DKORVANE_BUILD_BENCH=OFF -DKORVANE_RESOURCES_BUILD_DIR="$resources"
 pass "TSan tests" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -j2 -L tsan

@@ -145,7 +145,17 @@ QRegion StageWindow::opaqueRegion() const {
     QRegion covered;
     for (const QPointer<QWidget>& view : m_opaqueViews) {
         if (!view || !view->testAttribute(Qt::WA_OpaquePaintEvent) || !view->isVisible()) continue;
-        const QRect shown = view->visibleRegion().boundingRect();
+        // A view fading in or out shows what is behind it.
+        const auto* faded = qobject_cast<const VXView*>(view.data());
+        if (faded && faded->effectiveAlpha() < 1.0) continue;
+        // The view's rectangle as its ancestors clip it (siblings on top are opaque or drawn
+        // over it anyway).
+        QRect shown = view->rect();
+        QPoint offset;
+        for (const QWidget* w = view; w != m_stage && w->parentWidget(); w = w->parentWidget()) {
+            offset += w->pos();
+            shown &= w->parentWidget()->rect().translated(-offset);
+        }
         if (shown.isEmpty()) continue;
         const QRectF inWindow(
             mapFromStageView(view, shown.topLeft()),
@@ -163,6 +173,7 @@ QRegion StageWindow::opaqueRegion() const {
 void StageWindow::drawBackground(QPainter* painter, const QRectF&) {
     painter->save();
     painter->resetTransform();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);  // one-to-one copies
     const QRegion open = m_exposed - opaqueRegion();
     const qreal ratio = m_backdrop.devicePixelRatio();
     for (const QRect& part : open) {

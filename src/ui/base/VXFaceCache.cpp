@@ -7,13 +7,11 @@
 
 namespace korvane {
 
-void VXFaceCache::draw(QPainter& painter, QSizeF size, const QString& key,
+void VXFaceCache::draw(QPainter& painter, QSizeF size, std::size_t key,
                        const std::function<void(QPainter&)>& paintFace) {
     if (size.isEmpty()) return;
     const qreal ratio = VXImageCache::instance().devicePixelRatio();
-    const QString fullKey =
-        QStringLiteral("%1|%2x%3@%4").arg(key).arg(size.width()).arg(size.height()).arg(ratio);
-    if (fullKey != m_key || m_face.isNull()) {
+    if (key != m_key || size != m_size || ratio != m_ratio || m_face.isNull()) {
         m_face = QPixmap(static_cast<int>(std::ceil(size.width() * ratio)),
                          static_cast<int>(std::ceil(size.height() * ratio)));
         m_face.setDevicePixelRatio(ratio);
@@ -22,7 +20,9 @@ void VXFaceCache::draw(QPainter& painter, QSizeF size, const QString& key,
         face.setRenderHints(painter.renderHints());
         face.setFont(painter.font());
         paintFace(face);
-        m_key = fullKey;
+        m_key = key;
+        m_size = size;
+        m_ratio = ratio;
     }
     VXImageCache::drawAligned(painter, QPointF(), m_face);
 }

@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 #include <QSizeF>
-#include <QString>
+#include <cstddef>
 #include <functional>
 
 class QPainter;
@@ -16,15 +16,15 @@ namespace korvane {
 class VXFaceCache {
   public:
     // Draws the face of `size` points at the painter's origin; `paintFace` paints it when the
-    // cached one does not match `key`.
-    void draw(QPainter& painter, QSizeF size, const QString& key,
+    // cached one does not match `key` (a hash of everything the face shows, see qHashMulti).
+    void draw(QPainter& painter, QSizeF size, std::size_t key,
               const std::function<void(QPainter&)>& paintFace);
-    // The face is painted anew at the next draw.
-    void invalidate() { m_key.clear(); }
 
   private:
     QPixmap m_face;
-    QString m_key;
+    std::size_t m_key = 0;
+    QSizeF m_size;
+    qreal m_ratio = 0.0;
 };
 
 }  // namespace korvane

@@ -156,6 +156,8 @@ void VXImageCache::drawAligned(QPainter& painter, QPointF topLeft, const QPixmap
     }
     const QPointF at = device.map(topLeft);
     painter.save();
+    // Smoothing would send even a one-to-one copy down Qt's general (and threaded) path.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     // Undo the scale (part of it may sit in the system transform a graphics view sets, which
     // resetTransform keeps): what is left is a plain offset, so pixels map one to one.
     painter.setWorldTransform(QTransform::fromScale(1.0 / device.m11(), 1.0 / device.m22()), true);

@@ -1,6 +1,7 @@
 #include "ui/base/VXLabel.h"
 
 #include <QFontMetricsF>
+#include <QHashFunctions>
 #include <QPainter>
 
 #include "ui/base/VXFonts.h"
@@ -49,6 +50,13 @@ void VXLabel::sizeToFit() {
 }
 
 void VXLabel::paint(QPainter& painter) {
+    const std::size_t key =
+        qHashMulti(0, m_text, m_font, m_color.rgba(), static_cast<int>(m_alignment), m_adjusts,
+                   backgroundColor().rgba(), cornerRadius());
+    m_face.draw(painter, size(), key, [this](QPainter& face) { paintFace(face); });
+}
+
+void VXLabel::paintFace(QPainter& painter) {
     VXView::paint(painter);
     if (m_text.isEmpty()) return;
     QFont font = m_font;

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+#include "ui/base/VXFaceCache.h"
 #include "ui/base/VXView.h"
 
 namespace korvane {
@@ -32,11 +33,15 @@ class VXLabel : public VXView {
     void paint(QPainter& painter) override;
 
   private:
+    void paintFace(QPainter& painter);
+
     QString m_text;
     QFont m_font;
     QColor m_color = Qt::white;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_adjusts = false;
+    // Labels ride the scrolling strip: text is laid out once per change, not once per frame.
+    VXFaceCache m_face;
 };
 
 }  // namespace korvane

@@ -29,6 +29,7 @@ class VXView : public QWidget {
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const { return m_backgroundColor; }
     void setCornerRadius(qreal radius);
+    qreal cornerRadius() const { return m_cornerRadius; }
 
     // ---- geometry (points) ----
     void setFrame(const QRectF& frame);

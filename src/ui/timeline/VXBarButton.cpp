@@ -1,5 +1,6 @@
 #include "ui/timeline/VXBarButton.h"
 
+#include <QHashFunctions>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -84,8 +85,7 @@ bool VXBarButton::pointerEvent(const VXPointerEvent& event) {
 }
 
 void VXBarButton::paint(QPainter& painter) {
-    const QString key =
-        QStringLiteral("%1|%2|%3|%4").arg(m_text).arg(m_leftX).arg(m_rightX).arg(m_inLoop);
+    const std::size_t key = qHashMulti(0, m_text, m_leftX, m_rightX, m_inLoop);
     m_face.draw(painter, size(), key, [this](QPainter& face) { paintFace(face); });
 }
 

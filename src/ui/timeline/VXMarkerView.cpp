@@ -1,5 +1,6 @@
 #include "ui/timeline/VXMarkerView.h"
 
+#include <QHashFunctions>
 #include <QLineEdit>
 #include <QPainter>
 #include <QValidator>
@@ -116,7 +117,7 @@ bool VXMarkerView::pointerEvent(const VXPointerEvent& event) {
 
 void VXMarkerView::paint(QPainter& painter) {
     if (m_editor) return;
-    m_face.draw(painter, size(), m_text, [this](QPainter& face) { paintFace(face); });
+    m_face.draw(painter, size(), qHash(m_text), [this](QPainter& face) { paintFace(face); });
 }
 
 void VXMarkerView::paintFace(QPainter& painter) const {

@@ -14,6 +14,8 @@ namespace korvane {
 double VXScrubView::barHeight() { return LayoutEngine::pick(60.0, 30.0); }
 
 VXScrubView::VXScrubView(QWidget* parent) : VXView(parent) {
+    // The panel fills the whole bar.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     resize(1024, static_cast<int>(barHeight()));
 }
 
@@ -46,7 +48,7 @@ void VXScrubView::setVisibleRange(double start, double end) {
 }
 
 void VXScrubView::paint(QPainter& painter) {
-    m_panel.draw(painter, size(), QString(), [this](QPainter& panel) { paintPanel(panel); });
+    m_panel.draw(painter, size(), 0, [this](QPainter& panel) { paintPanel(panel); });
     painter.setPen(Qt::NoPen);
     if (m_visibleEnd > m_visibleStart) {
         const QRectF thumb = thumbRect();

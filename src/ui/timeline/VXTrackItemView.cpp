@@ -1,5 +1,6 @@
 #include "ui/timeline/VXTrackItemView.h"
 
+#include <QHashFunctions>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -257,11 +258,8 @@ void VXTrackItemView::previewEnded() {
 void VXTrackItemView::paint(QPainter& painter) {
     const QRectF body(0, 0, bodyWidth(), bodyHeight());
     if (body.width() <= 0) return;
-    const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(m_item->keyVariation())
-                            .arg(m_item->blockType())
-                            .arg(m_item->beatCount())
-                            .arg(m_selected);
+    const std::size_t key =
+        qHashMulti(0, m_item->keyVariation(), m_item->blockType(), m_item->beatCount(), m_selected);
     m_body.draw(painter, QSizeF(body.width(), height()), key,
                 [this, body](QPainter& face) { paintBody(face, body); });
 

@@ -85,8 +85,9 @@ class VXTrackScrollView::Content : public VXView {
         m_tile = QPixmap(static_cast<int>(std::ceil(bar * ratio)),
                          static_cast<int>(std::ceil(height() * ratio)));
         m_tile.setDevicePixelRatio(ratio);
+        // Filled opaque first, the picture has no alpha and is copied rather than blended.
+        m_tile.fill(TimelinePalette::strip());
         QPainter painter(&m_tile);
-        painter.fillRect(QRectF(0, 0, bar + 1, height()), TimelinePalette::strip());
         paintGrid(painter, 0, bar - 0.5);
         m_strip->paintHeader(painter, 0, bar + 1);
         m_tileKey = key;
