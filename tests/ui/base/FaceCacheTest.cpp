@@ -1,0 +1,103 @@
+#include <QPainter>
+#include <QTest>
+#include <functional>
+
+#include "BaseTests.h"
+#include "ui/base/VXFonts.h"
+#include "ui/base/VXImageCache.h"
+#include "ui/base/VXLabel.h"
+
+using namespace korvane;
+
+namespace {
+
+// The window's scale on a 1024 x 768 stage shown in a 960 x 720 window.
+constexpr qreal kScale = 0.9375;
+
+// `view` as the stage window shows it: through a painter scaled to the window.
+QImage renderScaled(QWidget& view) {
+    QImage image((QSizeF(view.size()) * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.scale(kScale, kScale);
+    view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+}  // namespace
+
+class FaceCacheTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { VXImageCache::instance().setDevicePixelRatio(kScale); }
+    void cleanup() { VXImageCache::instance().setDevicePixelRatio(0.0); }
+
+    // A label shown once and then changed looks exactly like a new label made that way: a face
+    // kept from before the change would show the old text.
+    void aChangedLabelLooksLikeANewOne_data() {
+        QTest::addColumn<std::function<void(VXLabel&)>>("change");
+        QTest::newRow("text") << std::function<void(VXLabel&)>(
+            [](VXLabel& l) { l.setText(QStringLiteral("00:00:02")); });
+        QTest::newRow("colour") << std::function<void(VXLabel&)>(
+            [](VXLabel& l) { l.setTextColor(Qt::yellow); });
+        QTest::newRow("alignment") << std::function<void(VXLabel&)>(
+            [](VXLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); });
+        QTest::newRow("background") << std::function<void(VXLabel&)>(
+            [](VXLabel& l) { l.setBackgroundColor(Qt::darkBlue); });
+        QTest::newRow("size") << std::function<void(VXLabel&)>(
+            [](VXLabel& l) { l.resize(90, 40); });
+        QTest::newRow("font") << std::function<void(VXLabel&)>(
+            [](VXLabel& l) { l.setFont(VXFonts::dinCondBold(20, 12)); });
+    }
+    void aChangedLabelLooksLikeANewOne() {
+        QFETCH(std::function<void(VXLabel&)>, change);
+        auto make = [] {
+            auto label = std::make_unique<VXLabel>();
+            label->resize(120, 40);
+            label->setFont(VXFonts::dinCondBold(30, 18));
+            label->setText(QStringLiteral("00:00:01"));
+            return label;
+        };
+        auto shown = make();
+        const QImage before = renderScaled(*shown);
+        change(*shown);
+        const QImage after = renderScaled(*shown);
+        auto fresh = make();
+        change(*fresh);
+        QVERIFY(after != before);
+        QCOMPARE(after, renderScaled(*fresh));
+    }
+
+    // A picture rendered at the painter's scale is copied onto whole pixels, wherever it is
+    // placed: a one-pixel line stays one sharp pixel, never smeared over two.
+    void aFaceLandsOnWholePixels_data() {
+        QTest::addColumn<double>("x");
+        for (double x : {0.0, 3.3, 10.5, 17.9}) QTest::newRow(qPrintable(QString::number(x))) << x;
+    }
+    void aFaceLandsOnWholePixels() {
+        QFETCH(double, x);
+        QPixmap line(1, 8);
+        line.setDevicePixelRatio(kScale);
+        line.fill(Qt::white);
+        QImage image(40, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.scale(kScale, kScale);
+            VXImageCache::drawAligned(painter, QPointF(x, 0), line);
+        }
+        int lit = 0;
+        for (int px = 0; px < image.width(); ++px) {
+            const int alpha = qAlpha(image.pixel(px, 4));
+            QVERIFY2(alpha == 0 || alpha == 255, qPrintable(QString::number(alpha)));
+            lit += alpha == 255 ? 1 : 0;
+        }
+        QCOMPARE(lit, 1);
+        QCOMPARE(qAlpha(image.pixel(qRound(x * kScale), 4)), 255);
+    }
+};
+
+QObject* newFaceCacheTest() { return new FaceCacheTest; }
+
+#include "FaceCacheTest.moc"
