@@ -6,6 +6,7 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <typeinfo>
 
 namespace korvane {
 namespace {
@@ -115,6 +116,8 @@ void VXView::paint(QPainter& painter) {
 }
 
 void VXView::paintEvent(QPaintEvent*) {
+    // A plain container with no colour draws nothing: no painter for it on every frame.
+    if (m_backgroundColor.alpha() == 0 && typeid(*this) == typeid(VXView)) return;
     const qreal opacity = effectiveAlpha();
     if (opacity <= 0.0) return;
     QPainter painter(this);
