@@ -20,11 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Why a file cannot serve: unreadable, or (for a stem) shorter than one standard block.
-std::optional<std::string> faultOf(const fs::path& path, std::int64_t leastFrames, bool decode) {
-    if (auto cause = EngineAssets::unreadableCause(path)) return cause;
+// Why a file cannot serve: unreadable, or (for a stem) shorter than one standard block. The file
+// is opened once; its length goes to `length` when it can be read.
+std::optional<std::string> faultOf(const fs::path& path, std::int64_t leastFrames, bool decode,
+                                   std::int64_t* length = nullptr) {
+    std::optional<AudioFileReader> reader;
+    if (auto cause = EngineAssets::unreadableCause(path, reader)) return cause;
+    if (length != nullptr && reader) *length = reader->length();
     if (leastFrames <= 0) return std::nullopt;
-    std::optional<AudioFileReader> reader = AudioFileReader::open(path);
     if (reader && reader->length() < leastFrames) {
         return "cut short: " + std::to_string(reader->length()) + " frames, less than one block (" +
                std::to_string(leastFrames) + ")";
@@ -45,21 +48,21 @@ std::vector<EngineAssets::ContentFault> trackContentFaults(const ContentLayout& 
                                                            const VXTrack& track, bool decodeStems) {
     std::vector<EngineAssets::ContentFault> faults;
     std::set<fs::path> seen;
-    const auto check = [&](const fs::path& path, std::int64_t leastFrames) {
+    const auto check = [&](const fs::path& path, std::int64_t leastFrames,
+                           std::int64_t* length = nullptr) {
         if (!seen.insert(path).second) return;
-        if (auto cause = faultOf(path, leastFrames, decodeStems))
+        if (auto cause = faultOf(path, leastFrames, decodeStems, length))
             faults.push_back(EngineAssets::ContentFault{path, *cause});
     };
 
     // The silence file sets the length of a beat; without it nothing can be measured.
     const fs::path silence = layout.silencePath(style);
-    check(silence, 0);
+    std::int64_t silenceFrames = 0;
+    check(silence, 0, &silenceFrames);
     std::int64_t blockFrames = 0;
     if (faults.empty()) {
-        if (const std::optional<AudioFileReader> reader = AudioFileReader::open(silence)) {
-            const std::int64_t beats = style.beatCount();
-            blockFrames = beats > 0 ? reader->length() / beats * beats : 0;
-        }
+        const std::int64_t beats = style.beatCount();
+        blockFrames = beats > 0 ? silenceFrames / beats * beats : 0;
     }
     check(layout.countInPath(style.number()), 0);
     const VXGenre& genre = style.genre();
