@@ -1,18 +1,22 @@
 // The playback engine: reading and queueing one 8-beat block for five instrument channels, the
 // metronome and the support player (cold: every file decoded; warm: from the decoded-file
 // cache), and the processor time that playing one second of audio costs at speed 1.0 and 1.25
-// (rendered offline, so the figure is the engine's and the graph's share of real time).
-// Figures only; nothing here fails on time.
+// (rendered offline, so the figure is the engine's and the graph's share of real time), and
+// the worst time from a level edit to the first frame played at the new level on the real-time
+// (null) back end. Figures only; nothing here fails on time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
+#include <vector>
 
 #include "BenchContent.h"
 #include "engine/KVAudioEngine.h"
 #include "model/ContentLayout.h"
 #include "model/GenreCatalogue.h"
+#include "model/KVMixerState.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
@@ -138,6 +142,66 @@ void BM_WorstStepWhileAFillIsReadCold(benchmark::State& state) {
     state.counters["worst_step_ms"] = worst * 1000.0;
 }
 BENCHMARK(BM_WorstStepWhileAFillIsReadCold)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A drummer moving the first channel's fader of the block playing, over and over, on the
+// real-time (null) back end: the edit is made on the main thread, the render-time step finds it
+// and the audio thread applies it at its next render, the first frame played at the new level
+// (a sound card adds its own output latency after that). Times from the edit until the player
+// publishes the level it applied; the worst and the median of 40 edits at uneven moments.
+void BM_LevelEditToFirstSoundingFrame(benchmark::State& state) {
+    BenchContent& c = benchContent();
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> waits;
+    for (auto _ : state) {
+        VirtualTimeRunLoop loop;
+        NotificationCenter notifications;
+        notifications.setMainRunLoop(&loop);
+        DecodedFileCache files;
+        auto track = std::make_shared<VXTrack>();
+        track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, 8));  // loops
+        KVAudioEngine engine(KVAudioEngine::Collaborators{
+            .mainLoop = loop,
+            .layout = c.catalogue.layout(),
+            .notifications = notifications,
+            .files = &files,
+            .backend = AudioBackendFactory::Kind::Null,
+        });
+        engine.setCurrentStyle(&c.style);
+        engine.setCurrentTrack(track);
+        engine.setCountIn(0);
+        while (!engine.readerIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        engine.play();
+        // Past the start delay and into the block.
+        const auto begun = Clock::now();
+        while (engine.beatIndex() < 1.0 && Clock::now() - begun < std::chrono::seconds(5)) {
+            loop.advance(0.005);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        KVMixerState& mix = *track->trackItemAtIndex(0)->blockMixerState();
+        PlayerNode& player = engine.graph().player(0);
+        for (int edit = 0; edit < 40; ++edit) {
+            const float level = edit % 2 == 0 ? 0.25f : 0.75f;
+            const auto made = Clock::now();
+            mix.setLevel(level, 0);
+            while (std::fabs(player.volume() - level) > 1e-6f &&
+                   Clock::now() - made < std::chrono::seconds(1)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            waits.push_back(std::chrono::duration<double>(Clock::now() - made).count());
+            // Uneven gaps, so edits fall anywhere in the steps and the device periods.
+            const auto until = Clock::now() + std::chrono::milliseconds(37 + 13 * (edit % 5));
+            while (Clock::now() < until) {
+                loop.advance(0.005);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        engine.stop(true, false);
+    }
+    std::sort(waits.begin(), waits.end());
+    state.counters["worst_ms"] = waits.back() * 1000.0;
+    state.counters["median_ms"] = waits[waits.size() / 2] * 1000.0;
+}
+BENCHMARK(BM_LevelEditToFirstSoundingFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvane
