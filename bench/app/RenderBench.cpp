@@ -275,7 +275,7 @@ void playOnNullBackend(benchmark::State& state, const std::string& speed) {
     }
     const std::string command = "exec " + std::string(KORVANE_CLI_PATH) + t.roots + " -q play '" +
                                 t.document.string() + "' --backend null --speed " + speed +
-                                " </dev/null >/dev/null";
+                                " </dev/null >/dev/null 2>&1";
     double share = 0.0;
     for (auto _ : state) {
         const pid_t pid = fork();
