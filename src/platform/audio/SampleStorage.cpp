@@ -14,9 +14,44 @@
 namespace korvane {
 namespace {
 
+// An array that nearly fills whole huge pages (2 MiB) is given them, aligned, and asks the
+// kernel for huge pages: one fault then brings in what would otherwise take 512, each far
+// dearer on a virtual machine. Other arrays take whole small pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
+
+std::size_t roundUp(std::size_t bytes, std::size_t page) {
+    return (bytes + page - 1) / page * page;
+}
+
+bool fitsHugePages(std::size_t bytes) {
+    // At most a fifth of the mapping left unused.
+    return bytes >= kHugePage / 2 && roundUp(bytes, kHugePage) - bytes <= bytes / 4;
+}
+
 std::size_t mappedLength(std::size_t bytes) {
-    constexpr std::size_t kPage = 4096;
-    return (bytes + kPage - 1) / kPage * kPage;
+    return roundUp(bytes, fitsHugePages(bytes) ? kHugePage : kSmallPage);
+}
+
+// Anonymous pages start out zero.
+void* mapArray(std::size_t length) {
+    if (length % kHugePage != 0) {
+        void* mapped =
+            ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return mapped == MAP_FAILED ? nullptr : mapped;
+    }
+    void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    const std::uintptr_t end = start + length + kHugePage;
+    if (aligned > start) ::munmap(raw, aligned - start);
+    if (end > aligned + length)
+        ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    void* address = reinterpret_cast<void*>(aligned);
+    ::madvise(address, length, MADV_HUGEPAGE);  // a hint: without huge pages it works as well
+    return address;
 }
 
 // Freed mapped arrays by length, the most recently freed last. Set false once the shelf is
@@ -90,10 +125,8 @@ SampleStorage::SampleStorage(std::size_t count) : m_count(count) {
             m_mapped = true;
             return;
         }
-        // Anonymous pages start out zero.
-        void* mapped =
-            ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        void* mapped = mapArray(length);
+        if (mapped == nullptr) throw std::bad_alloc();
         m_data = static_cast<float*>(mapped);
         m_mapped = true;
         return;

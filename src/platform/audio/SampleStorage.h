@@ -4,11 +4,12 @@
 
 namespace korvane {
 
-// Zeroed float samples owned by one audio buffer. Large arrays (decoded stems, block slices) are
-// mapped, and when freed kept on a bounded shelf for the next array of the same size: memory
-// touched for the first time costs a page fault per 4 KiB (far more on a virtual machine), which
-// made up most of a rendering's time, while reused memory only needs zeroing. Small arrays come
-// from the heap. Throws std::bad_alloc when the memory cannot be had.
+// Zeroed float samples owned by one audio buffer. Memory touched for the first time costs a page
+// fault per 4 KiB, far more on a virtual machine, and made up most of a rendering's time. So
+// large arrays (decoded stems, block slices) are mapped, on huge pages where they nearly fill
+// them, and when freed kept on a bounded shelf for the next array of the same size, which then
+// only needs zeroing. Small arrays come from the heap. Throws std::bad_alloc when the memory
+// cannot be had.
 class SampleStorage {
   public:
     // From this size on the samples are mapped rather than taken from the heap.
