@@ -143,15 +143,18 @@ void BM_WorstStepWhileAFillIsReadCold(benchmark::State& state) {
 }
 BENCHMARK(BM_WorstStepWhileAFillIsReadCold)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// A drummer moving the first channel's fader of the block playing, over and over, on the
-// real-time (null) back end: the edit is made on the main thread, the render-time step finds it
-// and the audio thread applies it at its next render, the first frame played at the new level
-// (a sound card adds its own output latency after that). Times from the edit until the player
-// publishes the level it applied; the worst and the median of 40 edits at uneven moments.
+// A drummer changing the first channel's level of the block playing, over and over, on the
+// real-time (null) back end, 40 times at uneven moments each way (a sound card adds its own
+// output latency after the first frame played at the new level):
+//  - mix_*: the block's mix edited in the track (as the editor does); the render-time step finds
+//    it and the audio thread applies it at its next render, which publishes the level;
+//  - fader_*: the mixer's fader (`setVolume`), handed to the audio thread at once; timed until
+//    the second render after the edit has played, so an upper bound by up to one period.
 void BM_LevelEditToFirstSoundingFrame(benchmark::State& state) {
     BenchContent& c = benchContent();
     using Clock = std::chrono::steady_clock;
     std::vector<double> waits;
+    std::vector<double> faderWaits;
     for (auto _ : state) {
         VirtualTimeRunLoop loop;
         NotificationCenter notifications;
@@ -179,15 +182,27 @@ void BM_LevelEditToFirstSoundingFrame(benchmark::State& state) {
         }
         KVMixerState& mix = *track->trackItemAtIndex(0)->blockMixerState();
         PlayerNode& player = engine.graph().player(0);
-        for (int edit = 0; edit < 40; ++edit) {
-            const float level = edit % 2 == 0 ? 0.25f : 0.75f;
+        for (int edit = 0; edit < 80; ++edit) {
+            const float level = edit % 4 < 2 ? 0.25f : 0.75f;
+            const bool fader = edit % 2 == 1;
+            const std::int64_t before = player.playerTime();
             const auto made = Clock::now();
-            mix.setLevel(level, 0);
-            while (std::fabs(player.volume() - level) > 1e-6f &&
-                   Clock::now() - made < std::chrono::seconds(1)) {
+            if (fader) {
+                engine.setVolume(level, 0, true);
+            } else {
+                mix.setLevel(level, 0);
+            }
+            int renders = 0;
+            for (std::int64_t seen = before; Clock::now() - made < std::chrono::seconds(1);) {
+                if (!fader && std::fabs(player.volume() - level) <= 1e-6f) break;
+                if (fader && player.playerTime() != seen) {
+                    seen = player.playerTime();
+                    if (++renders == 2) break;
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
-            waits.push_back(std::chrono::duration<double>(Clock::now() - made).count());
+            (fader ? faderWaits : waits)
+                .push_back(std::chrono::duration<double>(Clock::now() - made).count());
             // Uneven gaps, so edits fall anywhere in the steps and the device periods.
             const auto until = Clock::now() + std::chrono::milliseconds(37 + 13 * (edit % 5));
             while (Clock::now() < until) {
@@ -198,8 +213,11 @@ void BM_LevelEditToFirstSoundingFrame(benchmark::State& state) {
         engine.stop(true, false);
     }
     std::sort(waits.begin(), waits.end());
-    state.counters["worst_ms"] = waits.back() * 1000.0;
-    state.counters["median_ms"] = waits[waits.size() / 2] * 1000.0;
+    std::sort(faderWaits.begin(), faderWaits.end());
+    state.counters["mix_worst_ms"] = waits.back() * 1000.0;
+    state.counters["mix_median_ms"] = waits[waits.size() / 2] * 1000.0;
+    state.counters["fader_worst_ms"] = faderWaits.back() * 1000.0;
+    state.counters["fader_median_ms"] = faderWaits[faderWaits.size() / 2] * 1000.0;
 }
 BENCHMARK(BM_LevelEditToFirstSoundingFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
