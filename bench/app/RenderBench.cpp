@@ -1,13 +1,19 @@
-// Whole-command rendering of a 5-minute track (5 instrument channels and a metronome, 4/4,
-// 120 BPM), run side by side in one process with:
+// Whole commands on real content: `render` of a 5-minute style-7 track made with `new` (64
+// blocks, 128 bars; best of five, wall, user and system time and peak memory), and the share of
+// a core `play` takes on the null back end at speed 1.0 and 1.25 (the process's processor time
+// over 20 s of playing, after a 3 s start). On a machine shared with other work, processor time
+// says more than wall time. Then whole-command rendering of a generated 5-minute track (5
+// instrument channels and a metronome, 4/4, 120 BPM), run side by side in one process with:
 //  - the ffmpeg command line doing the same stitching (each stem decoded once, atrim + afade per
 //    block, concat per channel, amix of the channels);
 //  - Rubber Band alone stretching the finished mix to 1.25 (the floor for a faster render).
 // Peak memory of each child is its maximum resident set. Run:
+//   korvane_render_bench --benchmark_filter='Style7|Play'       (the content pack's figures)
 //   korvane_render_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The baselines report the ratios against the render command's median in the same run.
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +30,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/ContentLayout.h"
@@ -154,7 +161,8 @@ struct ChildUsage {
 
 // Runs a command line through /bin/sh. The processor time tells the cost apart from waiting
 // for a machine shared with other work.
-ChildUsage runChild(const std::string& command) {
+ChildUsage runChild(const std::string& command, double* userSeconds = nullptr,
+                    double* systemSeconds = nullptr) {
     const auto started = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -173,8 +181,125 @@ ChildUsage runChild(const std::string& command) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    if (userSeconds != nullptr) *userSeconds = seconds(usage.ru_utime);
+    if (systemSeconds != nullptr) *systemSeconds = seconds(usage.ru_stime);
     return result;
 }
+
+// The content pack's 5-minute track in style 7 (Funk, 100 BPM): 64 blocks, 128 bars, grooves,
+// fills and an ending, made with `new` the way a user would.
+struct PackTrack {
+    fs::path root = fs::temp_directory_path() / ("korvane-pack-bench-" + std::to_string(getpid()));
+    fs::path document = root / "Style7.kvd";
+    std::string roots = " --resources '" + std::string(KORVANE_PACK_RESOURCES_DIR) + "' --temp '" +
+                        (root / "temp").string() + "' --config '" + (root / "config").string() +
+                        "' --library '" + (root / "library").string() + "'";
+    bool made = false;
+
+    PackTrack() {
+        fs::create_directories(root);
+        const std::string arrangement =
+            "[Intro] A*4 Afill1 [Verse] A*8 Afill2 B*7 Bfill1 [Chorus] C*7 Cfill1 [Verse] A*8 "
+            "Afill3 B*7 Bfill2 [Chorus] C*7 Cfill2 [Outro] B*7 Bfill3 Cend";
+        made = runChild(std::string(KORVANE_CLI_PATH) + roots + " -q new --style 7 \"" +
+                        arrangement + "\" -o '" + document.string() + "' --force")
+                   .ok;
+    }
+    ~PackTrack() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+PackTrack& packTrack() {
+    static PackTrack instance;
+    return instance;
+}
+
+void BM_RenderStyle7FiveMinutes(benchmark::State& state) {
+    PackTrack& t = packTrack();
+    if (!t.made) {
+        state.SkipWithError("korvane-cli new --style 7 failed (is the content pack built?)");
+        return;
+    }
+    const fs::path out = t.root / "Style7.wav";
+    const std::string command = std::string(KORVANE_CLI_PATH) + t.roots + " -q render '" +
+                                t.document.string() + "' -o '" + out.string() +
+                                "' --force --seed 1";
+    double bestWall = 1e9, bestCpu = 1e9, user = 0.0, system = 0.0, peak = 0.0;
+    for (auto _ : state) {
+        for (int run = 0; run < 5; ++run) {
+            double u = 0.0, s = 0.0;
+            const ChildUsage usage = runChild(command, &u, &s);
+            if (!usage.ok) {
+                state.SkipWithError("korvane-cli render failed");
+                return;
+            }
+            bestWall = std::min(bestWall, usage.wallSeconds);
+            if (usage.cpuSeconds < bestCpu) {
+                bestCpu = usage.cpuSeconds;
+                user = u;
+                system = s;
+            }
+            peak = std::max(peak, usage.peakMegabytes);
+        }
+    }
+    state.counters["wall_s"] = bestWall;
+    state.counters["user_s"] = user;
+    state.counters["sys_s"] = system;
+    state.counters["peak_MB"] = peak;
+    if (auto reader = WavFileReader::open(out))
+        state.counters["seconds_of_audio"] = static_cast<double>(reader->length()) / 44100.0;
+}
+
+// Processor time (user and system, in clock ticks) of a running process.
+double processSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0.0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+        if (index == 14 || index == 15) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void playOnNullBackend(benchmark::State& state, const std::string& speed) {
+    PackTrack& t = packTrack();
+    if (!t.made) {
+        state.SkipWithError("korvane-cli new --style 7 failed (is the content pack built?)");
+        return;
+    }
+    const std::string command = "exec " + std::string(KORVANE_CLI_PATH) + t.roots + " -q play '" +
+                                t.document.string() + "' --backend null --speed " + speed +
+                                " </dev/null >/dev/null 2>&1";
+    double share = 0.0;
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double before = processSeconds(pid);
+        const auto started = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        const double after = processSeconds(pid);
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        kill(pid, SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        share = (after - before) / wall;
+    }
+    state.counters["cpu_percent"] = share * 100.0;
+}
+
+void BM_PlayNullBackendSpeed100(benchmark::State& state) { playOnNullBackend(state, "1.0"); }
+void BM_PlayNullBackendSpeed125(benchmark::State& state) { playOnNullBackend(state, "1.25"); }
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -315,6 +440,9 @@ void BM_RubberBandAloneSpeed125(benchmark::State& state) {
         state.counters["render_over_stretch"] = render / stretch;
 }
 
+BENCHMARK(BM_RenderStyle7FiveMinutes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PlayNullBackendSpeed100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PlayNullBackendSpeed125)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RenderCommandSpeed100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RenderCommandSpeed125)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_FfmpegStitchingBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

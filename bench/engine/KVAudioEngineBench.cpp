@@ -1,18 +1,22 @@
 // The playback engine: reading and queueing one 8-beat block for five instrument channels, the
 // metronome and the support player (cold: every file decoded; warm: from the decoded-file
 // cache), and the processor time that playing one second of audio costs at speed 1.0 and 1.25
-// (rendered offline, so the figure is the engine's and the graph's share of real time).
-// Figures only; nothing here fails on time.
+// (rendered offline, so the figure is the engine's and the graph's share of real time), and
+// the worst time from a level edit to the first frame played at the new level on the real-time
+// (null) back end. Figures only; nothing here fails on time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
+#include <vector>
 
 #include "BenchContent.h"
 #include "engine/KVAudioEngine.h"
 #include "model/ContentLayout.h"
 #include "model/GenreCatalogue.h"
+#include "model/KVMixerState.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
@@ -138,6 +142,84 @@ void BM_WorstStepWhileAFillIsReadCold(benchmark::State& state) {
     state.counters["worst_step_ms"] = worst * 1000.0;
 }
 BENCHMARK(BM_WorstStepWhileAFillIsReadCold)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A drummer changing the first channel's level of the block playing, over and over, on the
+// real-time (null) back end, 40 times at uneven moments each way (a sound card adds its own
+// output latency after the first frame played at the new level):
+//  - mix_*: the block's mix edited in the track (as the editor does); the render-time step finds
+//    it and the audio thread applies it at its next render, which publishes the level;
+//  - fader_*: the mixer's fader (`setVolume`), handed to the audio thread at once; timed until
+//    the second render after the edit has played, so an upper bound by up to one period.
+void BM_LevelEditToFirstSoundingFrame(benchmark::State& state) {
+    BenchContent& c = benchContent();
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> waits;
+    std::vector<double> faderWaits;
+    for (auto _ : state) {
+        VirtualTimeRunLoop loop;
+        NotificationCenter notifications;
+        notifications.setMainRunLoop(&loop);
+        DecodedFileCache files;
+        auto track = std::make_shared<VXTrack>();
+        track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, 8));  // loops
+        KVAudioEngine engine(KVAudioEngine::Collaborators{
+            .mainLoop = loop,
+            .layout = c.catalogue.layout(),
+            .notifications = notifications,
+            .files = &files,
+            .backend = AudioBackendFactory::Kind::Null,
+        });
+        engine.setCurrentStyle(&c.style);
+        engine.setCurrentTrack(track);
+        engine.setCountIn(0);
+        while (!engine.readerIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        engine.play();
+        // Past the start delay and into the block.
+        const auto begun = Clock::now();
+        while (engine.beatIndex() < 1.0 && Clock::now() - begun < std::chrono::seconds(5)) {
+            loop.advance(0.005);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        KVMixerState& mix = *track->trackItemAtIndex(0)->blockMixerState();
+        PlayerNode& player = engine.graph().player(0);
+        for (int edit = 0; edit < 80; ++edit) {
+            const float level = edit % 4 < 2 ? 0.25f : 0.75f;
+            const bool fader = edit % 2 == 1;
+            const std::int64_t before = player.playerTime();
+            const auto made = Clock::now();
+            if (fader) {
+                engine.setVolume(level, 0, true);
+            } else {
+                mix.setLevel(level, 0);
+            }
+            int renders = 0;
+            for (std::int64_t seen = before; Clock::now() - made < std::chrono::seconds(1);) {
+                if (!fader && std::fabs(player.volume() - level) <= 1e-6f) break;
+                if (fader && player.playerTime() != seen) {
+                    seen = player.playerTime();
+                    if (++renders == 2) break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            (fader ? faderWaits : waits)
+                .push_back(std::chrono::duration<double>(Clock::now() - made).count());
+            // Uneven gaps, so edits fall anywhere in the steps and the device periods.
+            const auto until = Clock::now() + std::chrono::milliseconds(37 + 13 * (edit % 5));
+            while (Clock::now() < until) {
+                loop.advance(0.005);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        engine.stop(true, false);
+    }
+    std::sort(waits.begin(), waits.end());
+    std::sort(faderWaits.begin(), faderWaits.end());
+    state.counters["mix_worst_ms"] = waits.back() * 1000.0;
+    state.counters["mix_median_ms"] = waits[waits.size() / 2] * 1000.0;
+    state.counters["fader_worst_ms"] = faderWaits.back() * 1000.0;
+    state.counters["fader_median_ms"] = faderWaits[faderWaits.size() / 2] * 1000.0;
+}
+BENCHMARK(BM_LevelEditToFirstSoundingFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvane

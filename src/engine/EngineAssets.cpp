@@ -334,6 +334,13 @@ void EngineAssets::clearContentFaults() {
 }
 
 std::optional<std::string> EngineAssets::unreadableCause(const fs::path& path) {
+    std::optional<AudioFileReader> reader;
+    return unreadableCause(path, reader);
+}
+
+std::optional<std::string> EngineAssets::unreadableCause(const fs::path& path,
+                                                         std::optional<AudioFileReader>& reader) {
+    reader.reset();
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) return "missing";
@@ -341,7 +348,7 @@ std::optional<std::string> EngineAssets::unreadableCause(const fs::path& path) {
     if (status.type() == fs::file_type::directory) return "a folder, not an audio file";
     if (status.type() != fs::file_type::regular) return "not a regular file";
     std::string why;
-    const std::optional<AudioFileReader> reader = AudioFileReader::open(path, &why);
+    reader = AudioFileReader::open(path, &why);
     if (!reader) return "not readable audio" + (why.empty() ? std::string() : ": " + why);
     if (reader->length() <= 0) return "holds no audio";
     return std::nullopt;

@@ -14,6 +14,7 @@
 #include "engine/PreparedSliceCache.h"
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/AudioBufferPool.h"
+#include "platform/audio/AudioFileReader.h"
 
 namespace korvane {
 
@@ -141,6 +142,9 @@ class EngineAssets {
     // Why the file at `path` cannot be read as audio, or nothing when it can. Opens the file.
     // thread: any
     static std::optional<std::string> unreadableCause(const std::filesystem::path& path);
+    // The same, leaving the file open in `reader` when it can be read. thread: any
+    static std::optional<std::string> unreadableCause(const std::filesystem::path& path,
+                                                      std::optional<AudioFileReader>& reader);
 
   private:
     struct Selection {

@@ -110,6 +110,10 @@ void EngineRecorder::startRecording() {
         m_heardLoud = false;
         if (m_heldQuiet.capacity() == 0) m_heldQuiet = AudioBuffer(2, kHeldQuietFrames);
         m_heldQuiet.setFrameLength(0);
+        if (m_tail.capacity() == 0) m_tail = AudioBuffer(2, SilenceTrimmer::kEndFadeFrames);
+        m_tail.setFrameLength(0);
+        m_endsAudible = false;
+        m_exact = false;
     }
     m_hasRecorded.store(false, std::memory_order_release);
     m_finishing.store(false, std::memory_order_release);
@@ -167,9 +171,38 @@ bool EngineRecorder::flushHeldQuiet() {
     m_heldQuiet.setFrameLength(0);
     if (held == 0) return true;
     const float* channels[2] = {m_heldQuiet.channel(0), m_heldQuiet.channel(1)};
-    if (m_writer->write(channels, 2, held)) return true;
-    noteWriteFailure();
-    return false;
+    append(channels, held);
+    m_endsAudible = false;
+    return m_writeError.empty();
+}
+
+void EngineRecorder::writeOut(const float* const* channels, std::int64_t frames) {
+    if (frames <= 0 || !m_writeError.empty()) return;
+    if (!m_writer->write(channels, 2, frames)) noteWriteFailure();
+}
+
+void EngineRecorder::append(const float* const* channels, std::int64_t frames) {
+    if (frames <= 0) return;
+    const std::int64_t keep = m_tail.capacity();
+    const std::int64_t tail = m_tail.frameLength();
+    const float* held[2] = {m_tail.channel(0), m_tail.channel(1)};
+    if (frames >= keep) {
+        writeOut(held, tail);
+        writeOut(channels, frames - keep);
+        for (int c = 0; c < 2; ++c)
+            std::copy_n(channels[c] + frames - keep, keep, m_tail.channel(c));
+        m_tail.setFrameLength(keep);
+        return;
+    }
+    // The oldest held frames make room for the new ones.
+    const std::int64_t out = std::max<std::int64_t>(tail + frames - keep, 0);
+    writeOut(held, out);
+    for (int c = 0; c < 2; ++c) {
+        float* samples = m_tail.channel(c);
+        std::copy(samples + out, samples + tail, samples);
+        std::copy_n(channels[c], frames, samples + tail - out);
+    }
+    m_tail.setFrameLength(tail - out + frames);
 }
 
 void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
@@ -189,7 +222,7 @@ void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
         if (count <= 0) return;
         const float* channels[2] = {buffer.channel(0) + from,
                                     buffer.channel(channelCount - 1) + from};
-        if (!m_writer->write(channels, channelCount, count)) noteWriteFailure();
+        append(channels, count);
     };
     std::int64_t from = 0;
     if (!m_heardLoud) {
@@ -199,6 +232,7 @@ void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
     if (last >= from) {
         flushHeldQuiet();
         write(from, last + 1 - from);
+        m_endsAudible = true;
         from = last + 1;
     }
     // Hold the quiet rest; a long quiet stretch is written after all (the trimming copes).
@@ -206,6 +240,7 @@ void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
     if (m_heldQuiet.frameLength() + rest > m_heldQuiet.capacity()) flushHeldQuiet();
     if (rest > m_heldQuiet.capacity()) {
         write(from, rest);
+        m_endsAudible = false;
         return;
     }
     for (int c = 0; c < 2; ++c) {
@@ -218,9 +253,31 @@ void EngineRecorder::writeCaptured(const AudioBuffer& buffer) {
 void EngineRecorder::closeCapture() {
     m_engine.graph().timePitch().removeTap();  // no capture call runs after this
     std::lock_guard lock(m_writerMutex);
-    // Held quiet frames would be trimmed: they are dropped. A close that fails (the last
-    // buffered bytes did not fit) spoils the capture like any write.
-    if (m_writer && !m_writer->close()) noteWriteFailure();
+    // Held quiet frames would be trimmed: they are dropped. Ending on its last audible frame,
+    // the capture is the kept part already and needs only the end fade on its held tail.
+    if (m_writer && m_writeError.empty()) {
+        const std::int64_t tail = m_tail.frameLength();
+        if (m_endsAudible) {
+            const std::int64_t frames = m_writer->framesWritten() + tail;
+            for (std::int64_t i = 0; i < tail; ++i) {
+                const float gain =
+                    SilenceTrimmer::endFadeGain(m_writer->framesWritten() + i, frames);
+                m_tail.channel(0)[i] *= gain;
+                m_tail.channel(1)[i] *= gain;
+            }
+        }
+        const float* held[2] = {m_tail.channel(0), m_tail.channel(1)};
+        writeOut(held, tail);
+        m_exact = m_endsAudible && m_writeError.empty();
+    }
+    m_tail.setFrameLength(0);
+    m_endsAudible = false;
+    // A close that fails (the last buffered bytes did not fit) spoils the capture like any
+    // write.
+    if (m_writer && !m_writer->close()) {
+        noteWriteFailure();
+        m_exact = false;
+    }
     m_writer.reset();
     m_heldQuiet.setFrameLength(0);
 }
@@ -249,9 +306,12 @@ void EngineRecorder::processRecording(const fs::path& workingPath) {
 void EngineRecorder::clipFileWithOriginalFileLocation(const fs::path& workingPath) {
     KORVANE_ASSERT_MAIN_THREAD();
     m_lastError.clear();
+    bool exact = false;
     {
         std::lock_guard lock(m_writerMutex);
         m_lastError = m_writeError;
+        exact = m_exact && m_writeError.empty();
+        m_exact = false;
     }
     if (!m_lastError.empty()) {
         // A capture that lost frames is no recording: nothing of it is kept.
@@ -259,6 +319,15 @@ void EngineRecorder::clipFileWithOriginalFileLocation(const fs::path& workingPat
         fs::remove(workingPath, ignored);
         m_lastWritten = false;
         return;
+    }
+    if (exact) {
+        // Complete and faded already: it takes the finished file's place in one step.
+        std::error_code renamed;
+        fs::rename(workingPath, recordedFilePath(false), renamed);
+        if (!renamed) {
+            m_lastWritten = true;
+            return;
+        }
     }
     m_lastWritten = SilenceTrimmer::clipFile(workingPath, recordedFilePath(false), &m_lastError);
 }

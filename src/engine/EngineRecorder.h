@@ -86,6 +86,10 @@ class EngineRecorder final : public KVAudioEngineRecording {
     // Writes what can be kept of a captured buffer. Caller holds m_writerMutex.
     void writeCaptured(const AudioBuffer& buffer);
     bool flushHeldQuiet();
+    // Appends two channels of frames to the working file, holding back the last
+    // SilenceTrimmer::kEndFadeFrames of them. Caller holds m_writerMutex.
+    void append(const float* const* channels, std::int64_t frames);
+    void writeOut(const float* const* channels, std::int64_t frames);
     // Keeps the first write failure. Caller holds m_writerMutex.
     void noteWriteFailure();
     void closeCapture();
@@ -108,7 +112,12 @@ class EngineRecorder final : public KVAudioEngineRecording {
     std::filesystem::path m_workingPath;  // set before the tap is installed
     bool m_heardLoud = false;             // a frame at or above the trimming threshold
     AudioBuffer m_heldQuiet;              // quiet frames since the last loud one
-    std::string m_writeError;             // the first failure writing the working file
+    // The newest frames, not written yet: when the capture ends on an audible frame they get
+    // the end fade, and the working file is then the finished file as it stands.
+    AudioBuffer m_tail;
+    bool m_endsAudible = false;  // the newest frame appended is the last audible one
+    bool m_exact = false;        // the closed working file needs no trimming
+    std::string m_writeError;    // the first failure writing the working file
 
     // Main thread only.
     std::filesystem::path m_workingOverride;

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <set>
+#include <stop_token>
 #include <system_error>
+#include <thread>
 
 #include "model/MetronomeState.h"
+#include "model/VXBlockTypeMapper.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
+#include "model/VXTrackItem.h"
 #include "platform/audio/graph/OfflineBackend.h"
 
 namespace korvane {
@@ -23,7 +29,9 @@ constexpr double kSpareSeconds = 60.0;
 }  // namespace
 
 RenderSession::RenderSession(const ContentLayout& layout, DecodedFileCache* files, Job job)
-    : m_job(std::move(job)) {
+    : m_job(std::move(job)),
+      m_ownFiles(files == nullptr ? std::make_unique<DecodedFileCache>() : nullptr),
+      m_files(files != nullptr ? files : m_ownFiles.get()) {
     m_notifications.setMainRunLoop(&m_loop);
     // The process-wide metronome state stays with the user's engine.
     const MetronomeState* registered = MetronomeState::shared();
@@ -33,7 +41,7 @@ RenderSession::RenderSession(const ContentLayout& layout, DecodedFileCache* file
         .notifications = m_notifications,
         .settings = nullptr,
         .analytics = nullptr,
-        .files = files,
+        .files = m_files,
         .backend = AudioBackendFactory::Kind::Offline,
         .backendOptions = {},
         .offlineClock = [this](double seconds) { m_loop.advanceTo(seconds); },
@@ -156,6 +164,16 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
     }
     m_loop.after(0.1, [&engine] { engine.play(); });
 
+    // Decoding on a second core while this one mixes; a file asked for while it is being
+    // decoded there is waited for, not decoded twice. Stops between files when the run ends.
+    std::jthread decodeAhead(
+        [paths = filesInPlayingOrder(), files = m_files](const std::stop_token& stop) {
+            for (const fs::path& path : paths) {
+                if (stop.stop_requested()) return;
+                files->file(path);
+            }
+        });
+
     auto* offline = dynamic_cast<OfflineBackend*>(engine.graph().backend());
     if (offline == nullptr) return outcome;
     const double speed = std::max(static_cast<double>(engine.speedFactor()), 0.5);
@@ -221,6 +239,25 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
     }
     if (progress && outcome.rendered) progress(1.0f);
     return outcome;
+}
+
+std::vector<fs::path> RenderSession::filesInPlayingOrder() {
+    EngineAssets& assets = m_engine->assets();
+    std::vector<fs::path> paths;
+    std::set<fs::path> seen;
+    const auto add = [&](std::optional<fs::path> path) {
+        if (path && seen.insert(*path).second) paths.push_back(std::move(*path));
+    };
+    // The style's own files first: the count-in and the first block's cymbal come before it.
+    for (fs::path& path : assets.styleFiles()) add(std::move(path));
+    const auto channels =
+        static_cast<std::size_t>(std::max<std::int64_t>(assets.numberOfChannels(), 0));
+    for (const auto& item : m_job.track->trackItems()) {
+        if (item->blockType() == kBlockTypeSpacer || item->beatCount() == 0) continue;
+        for (std::size_t channel = 0; channel < channels; ++channel)
+            add(assets.assetPathForChannel(channel, *item));
+    }
+    return paths;
 }
 
 }  // namespace korvane

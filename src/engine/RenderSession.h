@@ -14,17 +14,18 @@
 #include "engine/UntrimmedRecorder.h"
 #include "platform/NotificationCenter.h"
 #include "platform/VirtualTimeRunLoop.h"
+#include "platform/audio/DecodedFileCache.h"
 
 namespace korvane {
 
 class ContentLayout;
-class DecodedFileCache;
 class VXStyle;
 class VXTrack;
 
 // One rendering of a track: an engine of its own on the offline back end, driven by its own
 // virtual-time loop, plays the track once from start to end while a recorder captures it. It
-// runs as fast as the CPU allows and gives the file a real-time recording would. Build it on the
+// runs as fast as the CPU allows and gives the file a real-time recording would. Another thread
+// decodes the track's files ahead of the rendering, in the order it needs them. Build it on the
 // main thread; `run` may then go on any one thread, which becomes the session's main thread.
 class RenderSession {
   public:
@@ -86,7 +87,12 @@ class RenderSession {
     KVAudioEngine& engine() { return *m_engine; }
 
   private:
+    // The files the track needs, in the order it first needs them. thread: the session's
+    std::vector<std::filesystem::path> filesInPlayingOrder();
+
     Job m_job;
+    std::unique_ptr<DecodedFileCache> m_ownFiles;  // when no shared cache was given
+    DecodedFileCache* m_files = nullptr;
     VirtualTimeRunLoop m_loop;
     NotificationCenter m_notifications;
     std::unique_ptr<KVAudioEngine> m_engine;

@@ -7,6 +7,7 @@
 namespace korvane {
 
 class ContentLayout;
+class DecodedFileCache;
 class VXStyle;
 class VXTrack;
 
@@ -16,10 +17,12 @@ class VXTrack;
 // file) counts as unreadable too. Each file is opened once; with `decodeStems` each stem is
 // also decoded up to the block's end, which finds a file cut off after a header that still
 // claims its whole length (the engine finds that too while it reads, so a rendering need not).
-// thread: any
+// With `files`, every file is instead decoded whole into that cache, on every core at once, and
+// judged from there: a rendering from the same cache then opens no file again. thread: any
 std::vector<EngineAssets::ContentFault> trackContentFaults(const ContentLayout& layout,
                                                            const VXStyle& style,
                                                            const VXTrack& track,
-                                                           bool decodeStems = true);
+                                                           bool decodeStems = true,
+                                                           DecodedFileCache* files = nullptr);
 
 }  // namespace korvane

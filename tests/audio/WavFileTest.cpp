@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "AudioTestSupport.h"
 #include "platform/audio/WavFileReader.h"
 #include "platform/audio/WavFileWriter.h"
@@ -72,6 +75,31 @@ TEST(WavFile, SamplesClipAtFullScaleAndRoundTripOtherwise) {
             EXPECT_GE(value, cases[i].readMin) << cases[i].written;
             EXPECT_LE(value, cases[i].readMax) << cases[i].written;
         }
+    }
+}
+
+// The 16-bit codes are libsndfile's own clipping conversion (to 32 bits, rounded, then the top
+// half), so files are the same whichever writes them.
+TEST(WavFile, SamplesBecomeTheCodesLibsndfileWrites) {
+    const std::vector<std::pair<float, int>> cases = {
+        {1.0f, 32767},           {-1.0f, -32768},       {0.5f, 16384},
+        {-0.892501354f, -29246}, {0.0931601524f, 3052}, {-0.1357131f, -4448},
+        {1.5f, 32767},           {-1.5f, -32768},       {std::nanf(""), -32768},
+    };
+    ScratchFolder scratch;
+    AudioBuffer mono(1, static_cast<std::int64_t>(cases.size()));
+    mono.setFrameLength(mono.capacity());
+    for (std::size_t i = 0; i < cases.size(); ++i) mono.channel(0)[i] = cases[i].first;
+    {
+        auto writer = WavFileWriter::create(scratch / "codes.wav");
+        ASSERT_TRUE(writer.has_value());
+        ASSERT_TRUE(writer->write(mono));
+        ASSERT_TRUE(writer->close());
+    }
+    auto read = WavFileReader::readAll(scratch / "codes.wav");
+    ASSERT_TRUE(read.has_value());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(std::lround(read->channel(0)[i] * 32768.0f), cases[i].second) << cases[i].first;
     }
 }
 

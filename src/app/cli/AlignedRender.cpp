@@ -81,7 +81,8 @@ bool copyRange(const fs::path& from, const fs::path& to, const SilenceTrimmer::R
 bool AlignedRender::render(const ContentLayout& layout, const RenderSession::Job& job,
                            const std::vector<Part>& parts, const fs::path& mixFile,
                            const std::function<void(float)>& progress, std::string* why,
-                           const std::atomic<bool>* cancel, bool* cancelled) {
+                           const std::atomic<bool>* cancel, bool* cancelled,
+                           DecodedFileCache* files) {
     if (cancelled != nullptr) *cancelled = false;
     const auto fail = [why](const std::string& reason) {
         if (why != nullptr) *why = reason;
@@ -110,7 +111,8 @@ bool AlignedRender::render(const ContentLayout& layout, const RenderSession::Job
         }
         RenderSession::Outcome outcome;
         {
-            RenderSession session(layout, nullptr, partJob);
+            // Every pass plays from the same decoded files.
+            RenderSession session(layout, files, partJob);
             outcome = session.run(
                 [&](float share) {
                     if (progress) progress((static_cast<float>(pass) + share) / passes);

@@ -39,7 +39,8 @@ class AlignedRender {
     static bool render(const ContentLayout& layout, const RenderSession::Job& job,
                        const std::vector<Part>& parts, const std::filesystem::path& mixFile,
                        const std::function<void(float)>& progress, std::string* why,
-                       const std::atomic<bool>* cancel = nullptr, bool* cancelled = nullptr);
+                       const std::atomic<bool>* cancel = nullptr, bool* cancelled = nullptr,
+                       DecodedFileCache* files = nullptr);
 };
 
 }  // namespace korvane::cli

@@ -31,6 +31,7 @@
 #include "model/VXStyle.h"
 #include "platform/TextUtils.h"
 #include "platform/UserSettings.h"
+#include "platform/audio/DecodedFileCache.h"
 #include "platform/audio/M4aFileWriter.h"
 
 namespace korvane::cli {
@@ -218,10 +219,11 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         note(context, "render", document + " has no valid speed; rendering at 1.0");
     }
     // Every file the track needs, before anything is written: a block must never render as
-    // silence because its stem is missing. A stem that decodes short is found by the engine as
-    // it reads it, which fails the rendering just the same.
+    // silence because its stem is missing or cut short. Checked by decoding each file once, on
+    // every core, into the cache the rendering then plays from.
+    DecodedFileCache files;
     const auto faults = trackContentFaults(loaded->catalogue->layout(), *loaded->style,
-                                           *loaded->track, /*decodeStems=*/false);
+                                           *loaded->track, /*decodeStems=*/true, &files);
     if (!faults.empty()) {
         return complain(context, "render",
                         "cannot read " + faults.front().path.string() + ": " +
@@ -313,7 +315,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         bool cancelled = false;
         const bool done =
             AlignedRender::render(loaded->catalogue->layout(), job, parts, mix, showProgress, &why,
-                                  &Interruption::flag(), &cancelled);
+                                  &Interruption::flag(), &cancelled, &files);
         bar.end();
         if (cancelled || Interruption::happened()) {
             removeMadeFolders();
@@ -335,7 +337,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
 
     RenderSession::Outcome outcome;
     {
-        RenderSession session(loaded->catalogue->layout(), nullptr, job);
+        RenderSession session(loaded->catalogue->layout(), &files, job);
         outcome = session.run(showProgress, &Interruption::flag());
     }
     bar.end();

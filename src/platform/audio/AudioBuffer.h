@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "platform/audio/SampleStorage.h"
 
 namespace korvane {
 
@@ -12,7 +13,8 @@ namespace korvane {
 class AudioBuffer {
   public:
     AudioBuffer() = default;
-    // Allocates and zeroes `capacity` frames per channel; the frame length starts at 0.
+    // Allocates and zeroes `capacity` frames per channel; the frame length starts at 0. Throws
+    // std::bad_alloc when the memory cannot be had.
     AudioBuffer(int channelCount, std::int64_t capacity, double sampleRate = 44100.0)
         : m_channelCount(std::max(channelCount, 0)),
           m_capacity(std::max<std::int64_t>(capacity, 0)),
@@ -47,7 +49,7 @@ class AudioBuffer {
     std::int64_t m_capacity = 0;
     std::int64_t m_frameLength = 0;
     double m_sampleRate = 44100.0;
-    std::vector<float> m_samples;
+    SampleStorage m_samples;
 };
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -12,6 +13,21 @@ namespace korvane {
 namespace {
 
 constexpr std::int64_t kChunkFrames = 2048;
+
+// libsndfile's own clipping conversion of a float to 16 bits, done here in one simple loop:
+// to 32 bits, rounded to nearest and clipped, then the top half.
+std::int16_t toPcm16(float sample) {
+    const float scaled = sample * (8.0f * 0x10000000);
+    std::int32_t wide = 0;
+    if (scaled >= 1.0f * 0x7FFFFFFF) {
+        wide = 0x7FFFFFFF;
+    } else if (scaled <= -8.0f * 0x10000000 || std::isnan(scaled)) {
+        wide = -0x7FFFFFFF - 1;
+    } else {
+        wide = static_cast<std::int32_t>(std::lrintf(scaled));
+    }
+    return static_cast<std::int16_t>(wide >> 16);
+}
 constexpr std::size_t kStreamBufferBytes = std::size_t{1} << 18;
 
 std::FILE* fileOf(void* stream) { return *static_cast<std::FILE**>(stream); }
@@ -101,8 +117,6 @@ std::optional<WavFileWriter> WavFileWriter::create(const std::filesystem::path& 
         if (error) *error = sf_strerror(nullptr);
         return std::nullopt;
     }
-    // Without clipping libsndfile wraps floats beyond full scale (1.5 becomes -16386).
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return WavFileWriter(std::move(stream), file, sampleRate, channelCount);
 }
 
@@ -115,10 +129,10 @@ bool WavFileWriter::write(const float* const* channels, int sourceChannelCount,
         const std::int64_t chunk = std::min(kChunkFrames, frames - done);
         for (int c = 0; c < m_channelCount; ++c) {
             const float* source = channels[std::min(c, sourceChannelCount - 1)] + done;
-            float* out = m_interleaved.data() + c;
-            for (std::int64_t i = 0; i < chunk; ++i) out[i * m_channelCount] = source[i];
+            std::int16_t* out = m_interleaved.data() + c;
+            for (std::int64_t i = 0; i < chunk; ++i) out[i * m_channelCount] = toPcm16(source[i]);
         }
-        if (sf_writef_float(m_file.get(), m_interleaved.data(), chunk) != chunk) {
+        if (sf_writef_short(m_file.get(), m_interleaved.data(), chunk) != chunk) {
             if (m_stream->error == 0) m_stream->error = EIO;
             return false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,9 +15,9 @@ struct sf_private_tag;
 namespace korvane {
 
 // Writes float PCM to a 16-bit PCM WAV file (the recording format: 44 100 Hz stereo by default).
-// Samples beyond full scale clip instead of wrapping. Writing does not allocate after `create`;
-// it goes to the file in large pieces, so a long capture costs a few hundred system calls
-// rather than one per buffer.
+// Samples beyond full scale clip instead of wrapping (as libsndfile's clipping conversion does).
+// Writing does not allocate after `create`; it goes to the file in large pieces, so a long capture
+// costs a few hundred system calls rather than one per buffer.
 class WavFileWriter {
   public:
     static constexpr int kRecordingSampleRate = 44100;
@@ -70,7 +71,7 @@ class WavFileWriter {
     int m_sampleRate = 0;
     int m_channelCount = 0;
     std::int64_t m_framesWritten = 0;
-    std::vector<float> m_interleaved;  // scratch, sized once
+    std::vector<std::int16_t> m_interleaved;  // scratch, sized once
 };
 
 }  // namespace korvane
