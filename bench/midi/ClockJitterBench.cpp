@@ -19,14 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "BenchContent.h"
-#include "engine/KVAudioEngine.h"
-#include "gear/GearLink.h"
-#include "midi/JackPeer.h"
-#include "model/VXTrack.h"
-#include "model/VXTrackItem.h"
-#include "platform/NotificationCenter.h"
-#include "platform/ThreadRunLoop.h"
+#include "GearBenchRig.h"
 #include "platform/midi/MidiMessages.h"
 
 namespace {
@@ -57,39 +50,13 @@ int main(int argc, char** argv) {
         if (arg == "--period") s.period = std::atoi(value);
         if (arg == "--freewheel") s.freewheel = true;
     }
-    test::JackTestServer server(s.period);
-    std::string whyNot;
-    if (!server.start(&whyNot)) {
-        std::fprintf(stderr, "no JACK server: %s\n", whyNot.c_str());
-        return 1;
-    }
-    bench::BenchContent& content = bench::benchContent();
-    ThreadRunLoop loop;
-    NotificationCenter notifications;
-    notifications.setMainRunLoop(&loop);
-    KVAudioEngine::Collaborators collaborators{
-        .mainLoop = loop,
-        .layout = content.catalogue.layout(),
-        .notifications = notifications,
-        .backend = AudioBackendFactory::Kind::Jack,
-    };
-    collaborators.backendOptions.jackServerName = server.name();
-    auto engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
-    JackSyncPorts::Options options{.clock = true, .transport = JackSyncPorts::Transport::Master};
-    auto gear = GearLink::attach(*engine, loop, options, &whyNot);
-    if (!gear) {
-        std::fprintf(stderr, "no gear link: %s\n", whyNot.c_str());
-        return 1;
-    }
-    test::JackPeer peer;
-    if (!peer.open(server.name())) return 1;
+    bench::GearBenchRig rig(s.period);
+    if (!rig.start({.clock = true, .transport = JackSyncPorts::Transport::Master})) return 1;
+    ThreadRunLoop& loop = rig.loop;
+    KVAudioEngine* engine = rig.engine.get();
+    GearLink* gear = rig.gear.get();
+    test::JackPeer& peer = rig.peer;
     peer.connect(gear->ports().clockPortName(), peer.inputName());
-
-    auto track = std::make_shared<VXTrack>();
-    for (int i = 0; i < 3; ++i) track->addTrackItem(std::make_shared<VXTrackItem>(i % 2, 0, 0, 8));
-    engine->setCurrentStyle(&content.style);
-    engine->setCurrentTrack(track);
-    engine->setCountIn(0);
     engine->setSpeedFactor(s.speed);
     const double rate = peer.sampleRate();
     std::printf(
@@ -195,7 +162,7 @@ int main(int argc, char** argv) {
     const auto faults = engine->playbackFaults();
     std::printf("playback faults: %lld starved frames, %lld xruns\n",
                 static_cast<long long>(faults.starvedFrames), static_cast<long long>(faults.xruns));
-    gear.reset();
-    engine.reset();
+    rig.gear.reset();
+    rig.engine.reset();
     return 0;
 }

@@ -15,14 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchContent.h"
-#include "engine/KVAudioEngine.h"
-#include "gear/GearLink.h"
-#include "midi/JackPeer.h"
-#include "model/VXTrack.h"
-#include "model/VXTrackItem.h"
-#include "platform/NotificationCenter.h"
-#include "platform/ThreadRunLoop.h"
+#include "GearBenchRig.h"
 
 namespace {
 
@@ -56,29 +49,12 @@ int main(int argc, char** argv) {
         if (arg == "--presses") presses = std::max(1, std::atoi(value));
         if (arg == "--period") period = std::max(16, std::atoi(value));
     }
-    test::JackTestServer server(period);
-    std::string whyNot;
-    if (!server.start(&whyNot)) {
-        std::fprintf(stderr, "no JACK server: %s\n", whyNot.c_str());
-        return 1;
-    }
-    bench::BenchContent& content = bench::benchContent();
-    ThreadRunLoop loop;
-    NotificationCenter notifications;
-    notifications.setMainRunLoop(&loop);
-    KVAudioEngine::Collaborators collaborators{
-        .mainLoop = loop,
-        .layout = content.catalogue.layout(),
-        .notifications = notifications,
-        .backend = AudioBackendFactory::Kind::Jack,
-    };
-    collaborators.backendOptions.jackServerName = server.name();
-    auto engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
-    auto gear = GearLink::attach(*engine, loop, JackSyncPorts::Options{.control = true}, &whyNot);
-    if (!gear) {
-        std::fprintf(stderr, "no gear link: %s\n", whyNot.c_str());
-        return 1;
-    }
+    bench::GearBenchRig rig(period);
+    if (!rig.start(JackSyncPorts::Options{.control = true})) return 1;
+    ThreadRunLoop& loop = rig.loop;
+    KVAudioEngine* engine = rig.engine.get();
+    GearLink* gear = rig.gear.get();
+    test::JackPeer& peer = rig.peer;
     // The moment the transport changed: the link reports right after playing or pausing.
     std::int64_t changedAt = 0;
     int changes = 0;
@@ -88,15 +64,7 @@ int main(int argc, char** argv) {
         ++changes;
         loop.quit();
     });
-    test::JackPeer peer;
-    if (!peer.open(server.name())) return 1;
     peer.connect(peer.outputName(), gear->ports().controlPortName());
-
-    auto track = std::make_shared<VXTrack>();
-    for (int i = 0; i < 3; ++i) track->addTrackItem(std::make_shared<VXTrackItem>(i % 2, 0, 0, 8));
-    engine->setCurrentStyle(&content.style);
-    engine->setCurrentTrack(track);
-    engine->setCountIn(0);
     loop.async([&] { engine->play(); });
     runFor(loop, 1.0);
 
@@ -139,7 +107,7 @@ int main(int argc, char** argv) {
     std::printf("playback faults: %lld starved frames, %lld xruns; presses dropped: %llu\n",
                 static_cast<long long>(faults.starvedFrames), static_cast<long long>(faults.xruns),
                 static_cast<unsigned long long>(gear->ports().droppedControls()));
-    gear.reset();
-    engine.reset();
+    rig.gear.reset();
+    rig.engine.reset();
     return 0;
 }

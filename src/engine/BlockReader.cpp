@@ -8,14 +8,18 @@
 
 namespace korvane {
 
-BlockReader::BlockReader(bool threaded) {
+BlockReader::BlockReader(bool threaded) : m_threaded(threaded) {
     if (threaded) m_thread = std::thread([this] { run(); });
 }
 
 BlockReader::~BlockReader() { stop(); }
 
 void BlockReader::read(Task task) {
-    if (!m_thread.joinable()) {
+    if (!m_threaded) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return;  // what the reads use may be gone
+        }
         // Done in the step that asked, but as the reader would do it.
         const ScopedOrdinaryThread reader;
         task();
@@ -30,7 +34,7 @@ void BlockReader::read(Task task) {
 }
 
 void BlockReader::warm(std::vector<Task> tasks) {
-    if (!m_thread.joinable()) return;
+    if (!m_threaded) return;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping) return;

@@ -29,7 +29,7 @@ class BlockReader {
     // started (the selection it was for has changed). thread: any
     void warm(std::vector<Task> tasks);
     // False for the offline back end, which reads on the caller's thread. thread: any
-    bool threaded() const { return m_thread.joinable(); }
+    bool threaded() const { return m_threaded; }
     // Drops what waits; once it returns no task runs and none will. thread: main
     void stop();
     // True while the worker has nothing to do. thread: any
@@ -44,6 +44,7 @@ class BlockReader {
     std::deque<Task> m_warming;
     bool m_busy = false;
     bool m_stopping = false;
+    const bool m_threaded;
     std::thread m_thread;
 };
 

@@ -109,11 +109,16 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
 }
 
 KVAudioEngine::~KVAudioEngine() {
-    if (m_renderLoop) m_renderLoop->stop();
-    m_reader->stop();
+    stopThreads();
     m_self.reset();
     m_graph->stop();
     if (MetronomeState::shared() == this) MetronomeState::setShared(nullptr);
+}
+
+void KVAudioEngine::stopThreads() {
+    KORVANE_ASSERT_MAIN_THREAD();
+    if (m_renderLoop) m_renderLoop->stop();
+    m_reader->stop();
 }
 
 void KVAudioEngine::install(std::unique_ptr<KVAudioEngine> engine) {

@@ -103,6 +103,10 @@ class KVAudioEngine final : public MetronomeState {
 
     explicit KVAudioEngine(Collaborators collaborators);
     ~KVAudioEngine() override;
+    // Stops the render-time loop and the block reader, waiting for a read under way. An owner
+    // about to destroy what the engine reads from (the content layout, the styles) calls this
+    // first; afterwards reads are dropped. thread: main
+    void stopThreads();
     KVAudioEngine(const KVAudioEngine&) = delete;
     KVAudioEngine& operator=(const KVAudioEngine&) = delete;
 

@@ -55,6 +55,8 @@ KorvaneCore::KorvaneCore(RunLoop& loop, Options options)
 
 KorvaneCore::~KorvaneCore() {
     m_engine->stop(true, false);
+    // A read under way uses the catalogue's layout and styles, which go with the service.
+    m_engine->stopThreads();
     m_service.reset();
     m_recorder.reset();
     m_engine.reset();

@@ -86,6 +86,16 @@ class ReadGate {
         m_holding = true;
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_released; });
+        m_passedHeld = true;
+    }
+    int reads() {
+        std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
+    // The held read went on.
+    bool passedHeld() {
+        std::lock_guard lock(m_mutex);
+        return m_passedHeld;
     }
     bool holding() {
         std::lock_guard lock(m_mutex);
@@ -104,6 +114,7 @@ class ReadGate {
     int m_reads = 0;
     bool m_holding = false;
     bool m_released = false;
+    bool m_passedHeld = false;
 };
 
 // The graph's output by output frame, from the time-pitch tap.
@@ -233,6 +244,31 @@ TEST(EngineThreadTest, AReadHeldBackStaysOnTheGridWhileTheThreadsCarryOn) {
     EXPECT_NEAR(out[static_cast<std::size_t>(third + 256)], kA, 2e-4f);
     // The part of the second block that should already have sounded is silence.
     EXPECT_EQ(out[static_cast<std::size_t>(start + 8 * kBeat + 300)], 0.0f);
+    engine.stop(false, false);
+}
+
+TEST(EngineThreadTest, StoppingTheThreadsWaitsForTheReadUnderWayAndDropsTheRest) {
+    // The owner of the content and styles the reads use destroys them once this returns.
+    ReadGate gate(2);
+    EngineRig rig(AudioBackendFactory::Kind::Null, [&gate] { gate.pass(); });
+    KVAudioEngine& engine = *rig.engine;
+    rig.load(rig.makeTrack({{8, 0}, {8, 1}, {8, 0}}));
+    engine.play();
+    rig.loop.advance(0.15);
+    playFor(rig, 1100ms);
+    ASSERT_TRUE(gate.holding());
+    // Let the held read go only once the main thread may be waiting for it.
+    std::thread releaser([&gate] {
+        std::this_thread::sleep_for(50ms);
+        gate.release();
+    });
+    engine.stopThreads();
+    EXPECT_TRUE(gate.passedHeld()) << "returned while a read was still under way";
+    releaser.join();
+    const int reads = gate.reads();
+    engine.setCurrentTrack(rig.makeTrack({{4, 1}, {4, 0}}));
+    playFor(rig, 200ms);
+    EXPECT_EQ(gate.reads(), reads) << "a read ran after the threads were stopped";
     engine.stop(false, false);
 }
 

@@ -177,11 +177,7 @@ void VXGearSettingsView::learn(ControlAction action) {
     });
     if (whyNot.empty()) m_learning = action;
     refresh();
-    if (!whyNot.empty()) {
-        m_status = QString::fromStdString(whyNot);
-        if (!m_status.isEmpty()) m_status[0] = m_status[0].toUpper();
-        m_statusIsProblem = true;
-    }
+    showProblem(whyNot);
     update();
 }
 
@@ -191,9 +187,7 @@ void VXGearSettingsView::learned(const std::string& whyNot) {
     if (m_service) m_settings = m_service->settings();
     refresh();
     if (!whyNot.empty()) {
-        m_status = QString::fromStdString(whyNot);
-        if (!m_status.isEmpty()) m_status[0] = m_status[0].toUpper();
-        m_statusIsProblem = true;
+        showProblem(whyNot);
     } else if (action) {
         const auto binding = m_settings.controls.bindingFor(*action);
         if (binding) {
@@ -248,12 +242,15 @@ void VXGearSettingsView::change(const std::function<void(GearSettings&)>& edit) 
     const std::string whyNot = m_service->apply(m_settings);
     m_settings = m_service->settings();
     refresh();
-    if (!whyNot.empty()) {
-        m_status = QString::fromStdString(whyNot);
-        if (!m_status.isEmpty()) m_status[0] = m_status[0].toUpper();
-        m_statusIsProblem = true;
-    }
+    showProblem(whyNot);
     update();
+}
+
+void VXGearSettingsView::showProblem(const std::string& whyNot) {
+    if (whyNot.empty()) return;
+    m_status = QString::fromStdString(whyNot);
+    if (!m_status.isEmpty()) m_status[0] = m_status[0].toUpper();
+    m_statusIsProblem = true;
 }
 
 void VXGearSettingsView::refresh() {

@@ -53,6 +53,8 @@ class VXGearSettingsView : public VXView {
     VXButton* makeButton(const QString& title);
     void change(const std::function<void(GearSettings&)>& edit);
     void refresh();
+    // The status line names what went wrong (nothing when `whyNot` is empty).
+    void showProblem(const std::string& whyNot);
     void learn(ControlAction action);
     void learned(const std::string& whyNot);
     void stopLearning();
