@@ -1,5 +1,9 @@
 #include "platform/audio/WavFileWriter.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -24,7 +28,12 @@ std::int16_t toPcm16(float sample) {
     } else if (scaled <= -8.0f * 0x10000000 || std::isnan(scaled)) {
         wide = -0x7FFFFFFF - 1;
     } else {
+#if defined(__SSE__)
+        // lrintf, inline: the library call per sample was an eighth of a whole render.
+        wide = _mm_cvtss_si32(_mm_set_ss(scaled));
+#else
         wide = static_cast<std::int32_t>(std::lrintf(scaled));
+#endif
     }
     return static_cast<std::int16_t>(wide >> 16);
 }
