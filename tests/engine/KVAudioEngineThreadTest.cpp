@@ -14,6 +14,14 @@
 namespace korvane::test {
 namespace {
 
+// A sanitizer slows the reads several times over, so the margins a real-time run keeps do not
+// hold there: the scenarios still run (for the threads), without the timing expectations.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kRealTimeMargins = false;
+#else
+constexpr bool kRealTimeMargins = true;
+#endif
+
 using namespace std::chrono_literals;
 
 void expectOnlyCurrentSessionQueued(const KVAudioEngine& engine) {
@@ -165,8 +173,10 @@ TEST(EngineThreadTest, ColdFilesAndAStalledMainThreadLeaveNoBlockLate) {
     playFor(rig, 1500ms);
     EXPECT_GE(engine.beatIndex(), 8.0) << "still in the first block";
     const KVAudioEngine::PlaybackFaults faults = engine.playbackFaults();
-    EXPECT_EQ(faults.starvedFrames, 0);
-    EXPECT_EQ(faults.lateBlocks, 0);
+    if (kRealTimeMargins) {
+        EXPECT_EQ(faults.starvedFrames, 0);
+        EXPECT_EQ(faults.lateBlocks, 0);
+    }
     engine.stop(false, false);
 }
 
@@ -187,8 +197,10 @@ TEST(EngineThreadTest, OneBeatBlocksAtDoubleSpeedRightAfterLoadingNeverStarve) {
     rig.loop.advance(0.15);
     playFor(rig, 2500ms);
     const KVAudioEngine::PlaybackFaults faults = engine.playbackFaults();
-    EXPECT_EQ(faults.starvedFrames, 0);
-    EXPECT_EQ(faults.lateBlocks, 0);
+    if (kRealTimeMargins) {
+        EXPECT_EQ(faults.starvedFrames, 0);
+        EXPECT_EQ(faults.lateBlocks, 0);
+    }
     engine.stop(false, false);
 }
 
