@@ -2,9 +2,11 @@
 
 #include <QFontMetricsF>
 
+#include "model/VXTrack.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXLabel.h"
+#include "ui/base/VXView.h"
 #include "ui/files/VXPanelTextField.h"
 
 namespace korvane {
@@ -24,6 +26,24 @@ VXLabel* rowLabel(VXView* root, const QString& text, const QRectF& frame) {
 
 double NameFields::fieldHeight() {
     return std::ceil(QFontMetricsF(VXFonts::dinCondBold(30, 18)).height() * 1.5);
+}
+
+NameFields NameFields::buildWithButton(VXView* root, const QRectF& panel, double headingBottom,
+                                       const VXTrack* track, VXView* button) {
+    const double gap = LayoutEngine::pick(40, 18);
+    const double block = blockHeight() + gap + button->frame().height();
+    const double top = headingBottom + (panel.bottom() - headingBottom - block) / 2;
+    const auto text = [](const std::optional<std::string>& value) {
+        return value ? QString::fromStdString(*value) : QString();
+    };
+    NameFields fields = build(root, panel, top, text(track ? track->trackAuthor() : std::nullopt),
+                              text(track ? track->trackName() : std::nullopt));
+    const QRectF field = fields.title->geometry();
+    QRectF frame = button->frame();
+    frame.moveTopLeft(
+        QPointF(field.right() + LayoutEngine::pick(26, 13) - frame.width(), field.bottom() + gap));
+    button->setFrame(frame);
+    return fields;
 }
 
 double NameFields::blockHeight() { return 2 * fieldHeight() + LayoutEngine::pick(24, 10); }

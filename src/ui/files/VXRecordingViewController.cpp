@@ -66,17 +66,8 @@ void VXRecordingViewController::buildPanel() {
 
     m_saveButton = makeButton(QStringLiteral("Save"));
     m_saveButton->setHelp(tr("Save the recording"), QStringLiteral("Enter"));
-    const double gap = LayoutEngine::pick(40, 18);
-    const double block = NameFields::blockHeight() + gap + m_saveButton->frame().height();
-    const double top = headingBottom + (panel.bottom() - headingBottom - block) / 2;
-
-    const std::shared_ptr<VXTrack> track = m_c.service.currentTrack();
-    const auto text = [](const std::optional<std::string>& value) {
-        return value ? QString::fromStdString(*value) : QString();
-    };
-    m_fields =
-        NameFields::build(root(), panel, top, text(track ? track->trackAuthor() : std::nullopt),
-                          text(track ? track->trackName() : std::nullopt));
+    m_fields = NameFields::buildWithButton(root(), panel, headingBottom,
+                                           m_c.service.currentTrack().get(), m_saveButton);
     connect(m_fields.title, &QLineEdit::returnPressed, this, [this] { saveButtonPressed(); });
 
     // The action icon: a large faint sign of what the panel does now, between the heading and
@@ -91,12 +82,7 @@ void VXRecordingViewController::buildPanel() {
     m_actionIcon->setFrame(icon);
     m_actionIcon->setAlpha(0.25);
 
-    const QRectF field = m_fields.title->geometry();
-    QRectF save = m_saveButton->frame();
-    save.moveTopLeft(
-        QPointF(field.right() + LayoutEngine::pick(26, 13) - save.width(), field.bottom() + gap));
-    m_saveButton->setFrame(save);
-
+    const QRectF save = m_saveButton->frame();
     m_sharingButton = makeButton(QStringLiteral("Other"));
     m_sharingButton->setFrame(save);
     m_emailButton = makeButton(QStringLiteral("Email"));

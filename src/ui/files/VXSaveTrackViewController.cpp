@@ -26,22 +26,8 @@ void VXSaveTrackViewController::buildPanel() {
     const double headingBottom = title->frame().bottom();
     m_saveButton = makeButton(QStringLiteral("Save"));
     m_saveButton->setHelp(tr("Save the track"), QStringLiteral("Enter"));
-    const double gap = LayoutEngine::pick(40, 18);
-    const double block = NameFields::blockHeight() + gap + m_saveButton->frame().height();
-    const double top = headingBottom + (panel.bottom() - headingBottom - block) / 2;
-
-    const std::shared_ptr<VXTrack> track = m_c.service.currentTrack();
-    const auto text = [](const std::optional<std::string>& value) {
-        return value ? QString::fromStdString(*value) : QString();
-    };
-    m_fields =
-        NameFields::build(root(), panel, top, text(track ? track->trackAuthor() : std::nullopt),
-                          text(track ? track->trackName() : std::nullopt));
-    const QRectF field = m_fields.title->geometry();
-    QRectF save = m_saveButton->frame();
-    save.moveTopLeft(
-        QPointF(field.right() + LayoutEngine::pick(26, 13) - save.width(), field.bottom() + gap));
-    m_saveButton->setFrame(save);
+    m_fields = NameFields::buildWithButton(root(), panel, headingBottom,
+                                           m_c.service.currentTrack().get(), m_saveButton);
     connect(m_saveButton, &VXButton::tapped, this, [this] { saveButtonPressed(); });
     connect(m_fields.title, &QLineEdit::returnPressed, this, [this] { saveButtonPressed(); });
 }
