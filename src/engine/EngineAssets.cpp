@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -22,21 +21,11 @@ namespace korvane {
 namespace fs = std::filesystem;
 namespace {
 
-// `count` frames of `file` from `start`, faded at both ends; the same slice is cut once.
-std::shared_ptr<const AudioBuffer> preparedSlice(AudioBufferPool& buffers,
-                                                 PreparedSliceCache& slices,
-                                                 const std::shared_ptr<const AudioBuffer>& file,
-                                                 std::int64_t start, std::int64_t count) {
-    if (auto kept = slices.find(file, start, count)) return kept;
-    auto buffer = buffers.acquire(file->channelCount(), count, file->sampleRate());
-    for (int c = 0; c < file->channelCount() && count > 0; ++c) {
-        std::memcpy(buffer->channel(c), file->channel(c) + start,
-                    sizeof(float) * static_cast<std::size_t>(count));
-    }
-    buffer->setFrameLength(count);
-    applyBlockFades(*buffer);
-    slices.insert(file, start, count, buffer);
-    return buffer;
+// `count` frames of `file` from `start`, faded at both ends as they play. Read in place: the
+// block's audio is the decoded file's own memory, shared by every block cut from it.
+std::shared_ptr<const AudioBuffer> fadedSlice(const std::shared_ptr<const AudioBuffer>& file,
+                                              std::int64_t start, std::int64_t count) {
+    return AudioBuffer::fadedView(file, start, count, kBlockFadeFrames);
 }
 
 std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
@@ -209,7 +198,7 @@ std::shared_ptr<const AudioBuffer> EngineAssets::bufferFromFile(
     const std::int64_t available = std::max<std::int64_t>(file->frameLength() - start, 0);
     const std::int64_t count = std::min(requested, available);
 
-    return preparedSlice(m_buffers, m_slices, file, start, count);
+    return fadedSlice(file, start, count);
 }
 
 std::shared_ptr<const AudioBuffer> EngineAssets::ringOutBufferFromFile(
@@ -238,7 +227,7 @@ std::shared_ptr<const AudioBuffer> EngineAssets::ringOutBufferFromFile(
     if (ring > block) ring = saturatingAdd(ring, kBlockFadeFrames);
     const std::int64_t count = std::min(std::max(ring, block), available);
 
-    return preparedSlice(m_buffers, m_slices, file, start, count);
+    return fadedSlice(file, start, count);
 }
 
 void EngineAssets::checkStemHoldsSlice(const fs::path& path, std::int64_t startBeat,

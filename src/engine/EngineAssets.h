@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PreparedSliceCache.h"
 #include "platform/audio/AudioBuffer.h"
-#include "platform/audio/AudioBufferPool.h"
 #include "platform/audio/AudioFileReader.h"
 
 namespace korvane {
@@ -162,8 +160,6 @@ class EngineAssets {
 
     const ContentLayout& m_layout;
     DecodedFileCache& m_files;
-    AudioBufferPool m_buffers;
-    PreparedSliceCache m_slices;
 
     mutable std::mutex m_mutex;  // main and render threads only, never the audio thread
     Selection m_selection;

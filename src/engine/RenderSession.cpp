@@ -79,6 +79,17 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
     KVAudioEngine& engine = *m_engine;
 
     engine.setCurrentStyle(m_job.style);  // brings its genre
+    // Decoding on a second core from the start, while this one sets up and mixes; a file asked for
+    // while it is being decoded there is waited for, not decoded twice. Stops between files when
+    // the run ends.
+    std::jthread decodeAhead(
+        [paths = filesInPlayingOrder(), files = m_files](const std::stop_token& stop) {
+            for (const fs::path& path : paths) {
+                if (stop.stop_requested()) return;
+                files->file(path);
+            }
+        });
+
     engine.setIsMetronomeMute(m_job.metronomeMute);
     engine.setIsCymbalMute(m_job.cymbalMute);
     engine.setCurrentTrack(m_job.track);
@@ -163,16 +174,6 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
         m_recorder->setIsRecording(true);
     }
     m_loop.after(0.1, [&engine] { engine.play(); });
-
-    // Decoding on a second core while this one mixes; a file asked for while it is being
-    // decoded there is waited for, not decoded twice. Stops between files when the run ends.
-    std::jthread decodeAhead(
-        [paths = filesInPlayingOrder(), files = m_files](const std::stop_token& stop) {
-            for (const fs::path& path : paths) {
-                if (stop.stop_requested()) return;
-                files->file(path);
-            }
-        });
 
     auto* offline = dynamic_cast<OfflineBackend*>(engine.graph().backend());
     if (offline == nullptr) return outcome;

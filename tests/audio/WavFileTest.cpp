@@ -85,21 +85,35 @@ TEST(WavFile, SamplesBecomeTheCodesLibsndfileWrites) {
         {1.0f, 32767},           {-1.0f, -32768},       {0.5f, 16384},
         {-0.892501354f, -29246}, {0.0931601524f, 3052}, {-0.1357131f, -4448},
         {1.5f, 32767},           {-1.5f, -32768},       {std::nanf(""), -32768},
+        {HUGE_VALF, 32767},      {-HUGE_VALF, -32768},  {0.99999994f, 32767},
+        {-0.99999994f, -32768},  {1.5259e-05f, 0},      {-1.5259e-05f, -1},
     };
+    // Every case at every place of a group of four, in both channels.
+    const auto caseAt = [&](std::int64_t frame, int channel) {
+        const auto n = static_cast<std::int64_t>(cases.size());
+        return cases[static_cast<std::size_t>(channel == 0 ? frame % n : n - 1 - frame % n)];
+    };
+    constexpr std::int64_t kFrames = 41;
     ScratchFolder scratch;
-    AudioBuffer mono(1, static_cast<std::int64_t>(cases.size()));
-    mono.setFrameLength(mono.capacity());
-    for (std::size_t i = 0; i < cases.size(); ++i) mono.channel(0)[i] = cases[i].first;
+    AudioBuffer stereo(2, kFrames);
+    stereo.setFrameLength(kFrames);
+    for (std::int64_t i = 0; i < kFrames; ++i) {
+        for (int c = 0; c < 2; ++c) stereo.channel(c)[i] = caseAt(i, c).first;
+    }
     {
         auto writer = WavFileWriter::create(scratch / "codes.wav");
         ASSERT_TRUE(writer.has_value());
-        ASSERT_TRUE(writer->write(mono));
+        ASSERT_TRUE(writer->write(stereo));
         ASSERT_TRUE(writer->close());
     }
     auto read = WavFileReader::readAll(scratch / "codes.wav");
     ASSERT_TRUE(read.has_value());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(std::lround(read->channel(0)[i] * 32768.0f), cases[i].second) << cases[i].first;
+    ASSERT_EQ(read->frameLength(), kFrames);
+    for (std::int64_t i = 0; i < kFrames; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(std::lround(read->channel(c)[i] * 32768.0f), caseAt(i, c).second)
+                << caseAt(i, c).first << " at frame " << i << ", channel " << c;
+        }
     }
 }
 

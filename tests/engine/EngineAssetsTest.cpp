@@ -206,7 +206,7 @@ struct SliceCase {
 };
 
 // One beat is 1000 frames and a block 8 beats; the stem holds 16 beats.
-TEST_F(EngineAssetsTest, SlicesReadTheRightFramesAndFadeThem) {
+TEST_F(EngineAssetsTest, SlicesReadTheRightFramesAndAreFadedAtTheirEnds) {
     writeStyle101();
     const fs::path stem = *ContentLayout::stemPath(genre("Classic Rock"), 0, 1);
     const auto file = AudioFileReader::readAll(stem);
@@ -235,35 +235,26 @@ TEST_F(EngineAssetsTest, SlicesReadTheRightFramesAndFadeThem) {
         ASSERT_TRUE(slice);
         ASSERT_EQ(slice->frameLength(), c.frames);
         ASSERT_EQ(slice->channelCount(), 2);
-        AudioBuffer expected(2, c.frames);
-        expected.setFrameLength(c.frames);
-        for (int ch = 0; ch < 2; ++ch) {
-            std::copy_n(file->channel(ch) + c.firstFrame, c.frames, expected.channel(ch));
-        }
-        applyBlockFades(expected);
+        // The file's own frames, faded at both ends as they play.
+        ASSERT_EQ(slice->edgeFadeFrames(), kBlockFadeFrames);
         for (int ch = 0; ch < 2; ++ch) {
             for (std::int64_t k = 0; k < c.frames; ++k) {
-                ASSERT_EQ(slice->channel(ch)[k], expected.channel(ch)[k]) << "frame " << k;
+                ASSERT_EQ(slice->channel(ch)[k], file->channel(ch)[c.firstFrame + k])
+                    << "frame " << k;
             }
-        }
-        if (c.frames > 512) {
-            EXPECT_EQ(slice->channel(0)[0], 0.0f);
-            EXPECT_EQ(slice->channel(0)[256], file->channel(0)[c.firstFrame + 256]);
-            EXPECT_EQ(slice->channel(0)[c.frames - 1],
-                      static_cast<float>(file->channel(0)[c.firstFrame + c.frames - 1] / 256.0));
         }
     }
 }
 
-// Blocks that come round again share one prepared slice, but never one cut from an older
+// Blocks that come round again read the same decoded memory, but never that of an older
 // version of the file.
-TEST_F(EngineAssetsTest, ARepeatedSliceIsSharedUntilItsFileChanges) {
+TEST_F(EngineAssetsTest, ARepeatedSliceReadsTheSameMemoryUntilItsFileChanges) {
     writeStyle101();
     const fs::path stem = *ContentLayout::stemPath(genre("Classic Rock"), 0, 1);
     const auto first = m_assets.bufferFromFile(stem, 0, 0, false, 8, true);
     ASSERT_TRUE(first);
-    EXPECT_EQ(m_assets.bufferFromFile(stem, 0, 0, false, 8, true), first);
-    EXPECT_NE(m_assets.bufferFromFile(stem, 1, 0, false, 8, true), first);
+    EXPECT_EQ(m_assets.bufferFromFile(stem, 0, 0, false, 8, true)->channel(0), first->channel(0));
+    EXPECT_NE(m_assets.bufferFromFile(stem, 1, 0, false, 8, true)->channel(0), first->channel(0));
 
     AudioBuffer louder(2, 20000);
     louder.setFrameLength(20000);
@@ -273,8 +264,9 @@ TEST_F(EngineAssetsTest, ARepeatedSliceIsSharedUntilItsFileChanges) {
     ASSERT_TRUE(writer && writer->write(louder) && writer->close());
     const auto changed = m_assets.bufferFromFile(stem, 0, 0, false, 8, true);
     ASSERT_TRUE(changed);
-    EXPECT_NE(changed, first);
+    EXPECT_NE(changed->channel(0), first->channel(0));
     EXPECT_EQ(changed->channel(0)[4000], 0.5f);
+    EXPECT_NE(first->channel(0)[4000], 0.5f) << "a held slice changed under its player";
 }
 
 TEST_F(EngineAssetsTest, SilenceCountInAndMissingFiles) {

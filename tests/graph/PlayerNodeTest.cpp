@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GraphTestRig.h"
+#include "platform/audio/EdgeFade.h"
 
 namespace korvane::test {
 namespace {
@@ -70,6 +71,50 @@ TEST_P(PlayerNodeTest, AppendedBuffersPlayAsTheirConcatenationAndCompleteWhenCon
     for (const BufferPtr& buffer : {a, b, empty, d}) expected.add(*buffer);
     expected.silence(2000 - 1560);
     expected.expectMatches(out);
+}
+
+// A faded view plays exactly as a copy of its stretch faded in place would, whichever frames
+// the chunks split it at and while the level ramps across its edges.
+TEST_P(PlayerNodeTest, AFadedViewPlaysAsItsStretchFadedInPlace) {
+    constexpr int kFade = 256;
+    const BufferPtr source = makeRamp(2, 3000, 5);
+    const std::vector<std::pair<std::int64_t, std::int64_t>> stretches = {
+        {0, 1000}, {37, 1}, {100, 2}, {5, 300}, {2000, 513}, {1, 100}, {2500, 700}};
+    const auto copyFaded = [&](std::int64_t start, std::int64_t count) {
+        const std::int64_t frames = std::min(count, source->frameLength() - start);
+        auto copy = std::make_shared<AudioBuffer>(2, frames);
+        copy->setFrameLength(frames);
+        for (int c = 0; c < 2; ++c) {
+            for (std::int64_t k = 0; k < frames; ++k) {
+                copy->channel(c)[k] =
+                    edgeFadedSample(source->channel(c)[start + k], k, frames, kFade);
+            }
+        }
+        return copy;
+    };
+    OfflineRig copies{8, GetParam()};
+    PlayerNode& other = copies.graph.player(0);
+    for (const auto& [start, count] : stretches) {
+        ASSERT_TRUE(player.appendBuffer(AudioBuffer::fadedView(source, start, count, kFade)));
+        ASSERT_TRUE(other.appendBuffer(copyFaded(start, count)));
+    }
+    player.play();
+    other.play();
+    AudioBuffer viewed(2, 4000);
+    AudioBuffer copied(2, 4000);
+    // Level changes ramp over the first block's fade-in and the edges of the later ones.
+    for (const auto& [frames, volume] : std::vector<std::pair<std::int64_t, float>>{
+             {100, 0.5f}, {1150, 0.25f}, {300, 1.0f}, {2450, 1.0f}}) {
+        player.setVolume(volume);
+        other.setVolume(volume);
+        rig.renderInto(viewed, frames);
+        copies.renderInto(copied, frames);
+    }
+    ASSERT_EQ(viewed.frameLength(), copied.frameLength());
+    for (std::int64_t i = 0; i < viewed.frameLength(); ++i) {
+        ASSERT_EQ(viewed.channel(0)[i], copied.channel(0)[i]) << "left, frame " << i;
+        ASSERT_EQ(viewed.channel(1)[i], copied.channel(1)[i]) << "right, frame " << i;
+    }
 }
 
 struct InterruptCase {

@@ -1,7 +1,7 @@
 #include "platform/audio/WavFileWriter.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include <sndfile.h>
@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::int64_t kChunkFrames = 2048;
 
-// libsndfile's own clipping conversion of a float to 16 bits, done here in one simple loop:
-// to 32 bits, rounded to nearest and clipped, then the top half.
+// libsndfile's own clipping conversion of a float to 16 bits: to 32 bits, rounded to nearest
+// even and clipped, then the top half.
 std::int16_t toPcm16(float sample) {
     const float scaled = sample * (8.0f * 0x10000000);
     std::int32_t wide = 0;
@@ -28,15 +28,33 @@ std::int16_t toPcm16(float sample) {
     } else if (scaled <= -8.0f * 0x10000000 || std::isnan(scaled)) {
         wide = -0x7FFFFFFF - 1;
     } else {
-#if defined(__SSE__)
-        // lrintf, inline: the library call per sample was an eighth of a whole render.
-        wide = _mm_cvtss_si32(_mm_set_ss(scaled));
-#else
         wide = static_cast<std::int32_t>(std::lrintf(scaled));
-#endif
     }
     return static_cast<std::int16_t>(wide >> 16);
 }
+
+// The same conversion, `count` samples to every `stride`-th place of `out`. Four at a time
+// where the processor allows: a render converts tens of millions of samples.
+void convertToPcm16(const float* source, std::int16_t* out, std::int64_t count, int stride) {
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(8.0f * 0x10000000);
+    const __m128 top = _mm_set1_ps(1.0f * 0x7FFFFFFF);
+    alignas(16) std::int32_t codes[4];
+    for (; i + 4 <= count; i += 4) {
+        const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(source + i), scale);
+        // Rounds to nearest even; too low and NaN come out as the lowest code already.
+        __m128i wide = _mm_cvtps_epi32(scaled);
+        const __m128i high = _mm_castps_si128(_mm_cmpge_ps(scaled, top));
+        wide = _mm_or_si128(_mm_andnot_si128(high, wide),
+                            _mm_and_si128(high, _mm_set1_epi32(0x7FFFFFFF)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_srai_epi32(wide, 16));
+        for (int k = 0; k < 4; ++k) out[(i + k) * stride] = static_cast<std::int16_t>(codes[k]);
+    }
+#endif
+    for (; i < count; ++i) out[i * stride] = toPcm16(source[i]);
+}
+
 constexpr std::size_t kStreamBufferBytes = std::size_t{1} << 18;
 
 std::FILE* fileOf(void* stream) { return *static_cast<std::FILE**>(stream); }
@@ -137,9 +155,8 @@ bool WavFileWriter::write(const float* const* channels, int sourceChannelCount,
     for (std::int64_t done = 0; done < frames;) {
         const std::int64_t chunk = std::min(kChunkFrames, frames - done);
         for (int c = 0; c < m_channelCount; ++c) {
-            const float* source = channels[std::min(c, sourceChannelCount - 1)] + done;
-            std::int16_t* out = m_interleaved.data() + c;
-            for (std::int64_t i = 0; i < chunk; ++i) out[i * m_channelCount] = toPcm16(source[i]);
+            convertToPcm16(channels[std::min(c, sourceChannelCount - 1)] + done,
+                           m_interleaved.data() + c, chunk, m_channelCount);
         }
         if (sf_writef_short(m_file.get(), m_interleaved.data(), chunk) != chunk) {
             if (m_stream->error == 0) m_stream->error = EIO;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/audio/EdgeFade.h"
 #include "platform/audio/graph/AudioGraph.h"
 #include "platform/audio/graph/PlayerCommand.h"
 
@@ -9,9 +10,11 @@ namespace korvane {
 
 namespace {
 
-// One loop per channel over pointers that cannot overlap, so the compiler vectorises it.
-void addScaled(const float* __restrict source, float* __restrict target, int count,
-               float gain) noexcept {
+// One loop per channel over pointers that cannot overlap, so the compiler vectorises it; with
+// wider vectors where the processor has them (never fused multiply-adds: the sums stay the same).
+__attribute__((target_clones("avx2", "default"))) void addScaled(const float* __restrict source,
+                                                                 float* __restrict target,
+                                                                 int count, float gain) noexcept {
     for (int i = 0; i < count; ++i) target[i] += source[i] * gain;
 }
 
@@ -289,21 +292,37 @@ void PlayerNode::renderAdding(float* left, float* right, int frames, std::int64_
 void PlayerNode::copyFrames(const Entry& entry, std::int64_t offset, float* left, float* right,
                             int count, float bus) noexcept {
     if (count <= 0) return;
-    const float* first = entry.buffer->channel(0) + offset;
-    const float* second =
-        entry.buffer->channelCount() > 1 ? entry.buffer->channel(1) + offset : first;
+    const AudioBuffer& buffer = *entry.buffer;
+    const float* first = buffer.channel(0) + offset;
+    const float* second = buffer.channelCount() > 1 ? buffer.channel(1) + offset : first;
+    const int fade = buffer.edgeFadeFrames();
+    const std::int64_t length = buffer.frameLength();
     int i = 0;
-    for (; m_rampLeft > 0 && i < count; ++i) {
-        --m_rampLeft;
-        m_gain = m_rampLeft == 0 ? m_level * m_channelGain : m_gain + m_rampStep;
+    while (i < count) {
+        const std::int64_t frame = offset + i;
+        if (m_rampLeft == 0 && !onFadedEdge(frame, length, fade)) {
+            // In bulk up to the faded end, if it lies in this run.
+            const int end =
+                fade > 0
+                    ? static_cast<int>(std::min<std::int64_t>(count, length - fade + 1 - offset))
+                    : count;
+            const float gain = m_gain * bus;
+            if (gain != 0.0f) {
+                addScaled(first + i, left + i, end - i, gain);
+                addScaled(second + i, right + i, end - i, gain);
+            }
+            i = end;
+            continue;
+        }
+        if (m_rampLeft > 0) {
+            --m_rampLeft;
+            m_gain = m_rampLeft == 0 ? m_level * m_channelGain : m_gain + m_rampStep;
+        }
         const float gain = m_gain * bus;
-        left[i] += first[i] * gain;
-        right[i] += second[i] * gain;
+        left[i] += edgeFadedSample(first[i], frame, length, fade) * gain;
+        right[i] += edgeFadedSample(second[i], frame, length, fade) * gain;
+        ++i;
     }
-    const float gain = m_gain * bus;
-    if (gain == 0.0f || i >= count) return;
-    addScaled(first + i, left + i, count - i, gain);
-    addScaled(second + i, right + i, count - i, gain);
 }
 
 void PlayerNode::completeFinished(SpscQueue<BufferCompletion>& done) noexcept {
