@@ -20,6 +20,7 @@
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
+#include "ui/base/VXClockLabel.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXLabel.h"
@@ -176,7 +177,7 @@ void VXTrackContentViewController::loadView() {
     m_countinButton->sizeToFit();
     connect(m_countinButton, &VXButton::tapped, this,
             &VXTrackContentViewController::countinButtonPressed);
-    m_timeLabel = new VXLabel(m_scrubBar);
+    m_timeLabel = new VXClockLabel(m_scrubBar);
     m_timeLabel->setFont(VXFonts::dinCondBold(35, 20));
     m_timeLabel->setTextColor(Qt::white);
     m_timeLabel->setAlignment(Qt::AlignCenter);

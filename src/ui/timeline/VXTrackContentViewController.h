@@ -31,6 +31,7 @@ class VXBackingTrackService;
 class VXBarButton;
 class VXButton;
 class VXKeyPreviewPlayer;
+class VXClockLabel;
 class VXLabel;
 class VXMarkerView;
 class VXNewSequenceDividerView;
@@ -115,7 +116,7 @@ class VXTrackContentViewController : public VXView,
     const std::vector<VXBarButton*>& barButtons() const { return m_barButtons; }
     const std::vector<VXMarkerView*>& markerViews() const { return m_markerViews; }
     VXView* progressBar() const { return m_progressBar; }
-    VXLabel* timeLabel() const { return m_timeLabel; }
+    VXClockLabel* timeLabel() const { return m_timeLabel; }
     VXScrubView* scrubBar() const { return m_scrubBar; }
     VXNewSequenceDividerView* divider() const { return m_divider; }
     VXButton* pasteButton() const { return m_pasteButton; }
@@ -221,7 +222,7 @@ class VXTrackContentViewController : public VXView,
     VXButton* m_pasteButton = nullptr;
     QPointer<VXMarqueeView> m_marquee;
     VXScrubView* m_scrubBar = nullptr;
-    VXLabel* m_timeLabel = nullptr;
+    VXClockLabel* m_timeLabel = nullptr;
     VXButton* m_recordButton = nullptr;
     VXButton* m_countinButton = nullptr;
     std::vector<VXTrackItemView*> m_views;

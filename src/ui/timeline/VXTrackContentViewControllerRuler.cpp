@@ -10,6 +10,7 @@
 #include "service/VXBackingTrackService.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXButton.h"
+#include "ui/base/VXClockLabel.h"
 #include "ui/base/VXLabel.h"
 #include "ui/timeline/VXBarButton.h"
 #include "ui/timeline/VXMarkerView.h"

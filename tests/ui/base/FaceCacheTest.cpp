@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "BaseTests.h"
+#include "ui/base/VXClockLabel.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXLabel.h"
@@ -22,6 +23,17 @@ QImage renderScaled(QWidget& view) {
     painter.scale(kScale, kScale);
     view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+// The bounding box of the pixels that differ from the background.
+QRect inkBounds(const QImage& image) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) > 96) ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
 }
 
 }  // namespace
@@ -66,6 +78,75 @@ class FaceCacheTest : public QObject {
         change(*fresh);
         QVERIFY(after != before);
         QCOMPARE(after, renderScaled(*fresh));
+    }
+
+    // The running clock keeps one picture per character: one shown and then changed looks
+    // exactly like a new one made that way.
+    void aChangedClockLooksLikeANewOne_data() {
+        QTest::addColumn<std::function<void(VXClockLabel&)>>("change");
+        QTest::newRow("text") << std::function<void(VXClockLabel&)>(
+            [](VXClockLabel& l) { l.setText(QStringLiteral("01:23:45")); });
+        QTest::newRow("colour") << std::function<void(VXClockLabel&)>(
+            [](VXClockLabel& l) { l.setTextColor(Qt::yellow); });
+        QTest::newRow("font") << std::function<void(VXClockLabel&)>(
+            [](VXClockLabel& l) { l.setFont(VXFonts::dinCondBold(20, 12)); });
+        QTest::newRow("alignment") << std::function<void(VXClockLabel&)>(
+            [](VXClockLabel& l) { l.setAlignment(Qt::AlignLeft); });
+    }
+    void aChangedClockLooksLikeANewOne() {
+        QFETCH(std::function<void(VXClockLabel&)>, change);
+        auto make = [] {
+            auto label = std::make_unique<VXClockLabel>();
+            label->resize(192, 50);
+            label->setFont(VXFonts::dinCondBold(35, 20));
+            label->setText(QStringLiteral("00:00:01"));
+            return label;
+        };
+        auto shown = make();
+        const QImage before = renderScaled(*shown);
+        change(*shown);
+        const QImage after = renderScaled(*shown);
+        auto fresh = make();
+        change(*fresh);
+        QVERIFY(after != before);
+        QCOMPARE(after, renderScaled(*fresh));
+    }
+
+    // Drawn character by character, the clock's text sits where a label lays it out.
+    void theClockSitsWhereALabelWouldDrawIt_data() {
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("centre") << static_cast<int>(Qt::AlignCenter);
+        QTest::newRow("left") << static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("right") << static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    void theClockSitsWhereALabelWouldDrawIt() {
+        QFETCH(int, alignment);
+        const QString text = QStringLiteral("00:03:75");
+        VXLabel label;
+        VXClockLabel clock;
+        label.resize(192, 50);
+        clock.resize(192, 50);
+        label.setFont(VXFonts::dinCondBold(35, 20));
+        clock.setFont(VXFonts::dinCondBold(35, 20));
+        label.setAlignment(Qt::Alignment(alignment));
+        clock.setAlignment(Qt::Alignment(alignment));
+        label.setText(text);
+        clock.setText(text);
+        const QRect expected = inkBounds(renderScaled(label));
+        const QRect ink = inkBounds(renderScaled(clock));
+        QVERIFY(!expected.isEmpty());
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+        QVERIFY2(near(ink.left(), expected.left()) && near(ink.right(), expected.right()) &&
+                     near(ink.top(), expected.top()) && near(ink.bottom(), expected.bottom()),
+                 qPrintable(QStringLiteral("clock %1,%2 %3x%4, label %5,%6 %7x%8")
+                                .arg(ink.x())
+                                .arg(ink.y())
+                                .arg(ink.width())
+                                .arg(ink.height())
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())));
     }
 
     // A picture rendered at the painter's scale is copied onto whole pixels, wherever it is

@@ -7,6 +7,7 @@
 #include "model/VXBlockTypeMapper.h"
 #include "model/VXTrackItem.h"
 #include "ui/base/VXButton.h"
+#include "ui/base/VXClockLabel.h"
 #include "ui/base/VXLabel.h"
 #include "ui/timeline/TimelineRig.h"
 #include "ui/timeline/VXBarButton.h"
