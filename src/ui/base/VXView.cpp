@@ -14,6 +14,9 @@ namespace {
 // Views this faint are treated as gone for touches, as a finger cannot aim at them.
 constexpr qreal kTouchableAlpha = 0.01;
 
+// Views keeping a snapshot now; while none do, a change tells nobody.
+int snapshotKeepers = 0;
+
 }  // namespace
 
 VXView::VXView(QWidget* parent) : QWidget(parent) {
@@ -47,6 +50,32 @@ void VXView::setBackgroundColor(const QColor& color) {
 void VXView::setCornerRadius(qreal radius) {
     m_cornerRadius = radius;
     update();
+}
+
+void VXView::update() {
+    QWidget::update();
+    tellSnapshot(rect());
+}
+
+void VXView::update(const QRect& rect) {
+    QWidget::update(rect);
+    tellSnapshot(rect);
+}
+
+void VXView::descendantDidChange(const QRect&) {}
+
+void VXView::setKeepsSnapshot(bool keeps) { snapshotKeepers += keeps ? 1 : -1; }
+
+void VXView::tellSnapshot(const QRect& rect) {
+    if (snapshotKeepers <= 0 || m_paintedOverSnapshot) return;
+    QRect changed = rect;
+    for (QWidget* w = this; QWidget* parent = w->parentWidget(); w = parent) {
+        if (!changed.isNull()) changed.translate(w->pos());
+        auto* view = qobject_cast<VXView*>(parent);
+        if (view == nullptr) continue;
+        if (view->m_paintedOverSnapshot) return;
+        view->descendantDidChange(changed);
+    }
 }
 
 void VXView::setFrame(const QRectF& frame) { setGeometry(frame.toRect()); }
@@ -141,6 +170,26 @@ bool VXView::deliver(const VXPointerEvent& event) {
 }
 
 bool VXView::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+            tellSnapshot(QRect());
+            break;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            // A view placed in or taken out of this one (a child on its way out is no longer
+            // known as a widget, so any child counts).
+            if (snapshotKeepers > 0) {
+                descendantDidChange(QRect());
+                tellSnapshot(QRect());
+            }
+            break;
+        default:
+            break;
+    }
     switch (event->type()) {
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:

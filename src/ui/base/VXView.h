@@ -38,6 +38,17 @@ class VXView : public QWidget {
     QPointF centre() const { return frame().center(); }
     void setOrigin(QPointF origin) { setFrame(QRectF(origin, frame().size())); }
 
+    // ---- repainting ----
+    using QWidget::update;
+    // Repaints the view, and tells a snapshot it is kept in (see `descendantDidChange`) to draw
+    // it anew.
+    void update();
+    void update(const QRect& rect);
+    // Painted as itself over a snapshot it lies in, never into it: for views that move on every
+    // frame, such as the play head. Its changes leave the snapshot alone.
+    void setPaintedOverSnapshot(bool over) { m_paintedOverSnapshot = over; }
+    bool isPaintedOverSnapshot() const { return m_paintedOverSnapshot; }
+
     // ---- touch ----
     // Off: the view and everything in it let touches through to what lies behind.
     void setUserInteractionEnabled(bool enabled);
@@ -53,6 +64,13 @@ class VXView : public QWidget {
     void alphaChanged(qreal alpha);
 
   protected:
+    // A view inside this one changed its look within `rect` (this view's points; a null rect:
+    // anywhere, or its place changed). Only told while some view keeps a snapshot of its
+    // subtree (`setKeepsSnapshot`); the default does nothing.
+    virtual void descendantDidChange(const QRect& rect);
+    // Counts views that keep a snapshot, so that changes are reported only while there are any.
+    static void setKeepsSnapshot(bool keeps);
+
     // Draws the view in its own points; the painter's opacity is already the effective alpha.
     virtual void paint(QPainter& painter);
     // Touch and mouse in one form; return false to pass the sequence on to the view behind.
@@ -67,6 +85,7 @@ class VXView : public QWidget {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    void tellSnapshot(const QRect& rect);
     bool touchableIgnoringVisibility() const;
     void refreshInteraction();
     void refreshSubtree();
@@ -77,6 +96,7 @@ class VXView : public QWidget {
     qreal m_cornerRadius = 0.0;
     bool m_userInteractionEnabled = true;
     bool m_mouseDown = false;
+    bool m_paintedOverSnapshot = false;
     std::vector<VXGestureRecognizer*> m_gestures;
 };
 

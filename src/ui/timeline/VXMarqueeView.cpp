@@ -9,6 +9,7 @@ VXMarqueeView::VXMarqueeView(const QRectF& frame, double borderWidth, bool anima
     : VXView(parent), m_dashedWidth(borderWidth) {
     setFrame(frame);
     setUserInteractionEnabled(false);
+    setPaintedOverSnapshot(true);  // its dashes march on every frame
     if (animate) {
         m_displayLink.setInterval(16);
         connect(&m_displayLink, &QTimer::timeout, this, [this] { update(); });

@@ -191,6 +191,7 @@ void VXTrackContentViewController::loadView() {
     m_progressBar = new VXView(m_strip->contentView());
     m_progressBar->setBackgroundColor(TimelinePalette::playHead());
     m_progressBar->setUserInteractionEnabled(false);
+    m_progressBar->setPaintedOverSnapshot(true);  // moves on every frame
     m_progressBar->setFrame(QRectF(0, 0, 1, stripHeight));
 
     m_divider =

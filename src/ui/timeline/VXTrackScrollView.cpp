@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ui/base/VXImageCache.h"
+#include "ui/timeline/StripSnapshot.h"
 #include "ui/timeline/TimelinePalette.h"
 #include "ui/timeline/VXTrackScrollViewDelegate.h"
 
@@ -21,27 +22,69 @@ constexpr double kDragSlop = 10.0;
 constexpr double kDecelerationPerMs = 0.998;
 constexpr double kSlowestFlick = 20.0;  // points per second
 constexpr int kFrameMs = 16;
+// How long the strip keeps its snapshot after it last moved.
+constexpr int kSnapshotRestMs = 500;
 
 }  // namespace
 
 // The scrolled layer: paints the strip, the header band and the beat grid of the area that
 // needs it, and is opaque so nothing behind it is drawn. Whole bars come from one cached
-// picture of a bar: the strip scrolls under the play head on every frame.
+// picture of a bar. While it scrolls, everything on it is copied from a snapshot: the strip
+// moves under the play head on every frame.
 class VXTrackScrollView::Content : public VXView {
   public:
-    explicit Content(VXTrackScrollView* strip) : VXView(strip), m_strip(strip) {
+    explicit Content(VXTrackScrollView* strip)
+        : VXView(strip),
+          m_strip(strip),
+          m_snapshot(*this, [this](QPainter& painter, double left, double right) {
+              paintBackground(painter, left, right, 0, height());
+          }) {
         setAttribute(Qt::WA_TranslucentBackground, false);
         setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    ~Content() override { setSnapshotted(false); }
+    Content(const Content&) = delete;
+    Content& operator=(const Content&) = delete;
+
+    void setSnapshotted(bool snapshotted) {
+        if (snapshotted == m_snapshot.isActive()) return;
+        m_snapshot.setActive(snapshotted);
+        setKeepsSnapshot(snapshotted);
+        QWidget::update();
+    }
+    bool isSnapshotted() const { return m_snapshot.isActive(); }
+    // The grid or header changed.
+    void redraw() {
+        m_snapshot.forgetAll();
+        update();
     }
 
   protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const QRect dirty = event->rect();
+        if (m_snapshot.isActive() && !m_snapshot.isRendering()) {
+            m_snapshot.draw(painter, dirty.left(), dirty.right() + 1);
+            return;
+        }
+        paintBackground(painter, dirty.left(), dirty.right() + 1, dirty.top(), dirty.height());
+    }
+
+    void descendantDidChange(const QRect& rect) override {
+        if (!m_snapshot.isActive()) return;
+        if (rect.isNull()) {
+            m_snapshot.forgetAll();
+            QWidget::update();
+        } else {
+            m_snapshot.forget(rect.left(), rect.right() + 1);
+            QWidget::update(rect);
+        }
+    }
+
+  private:
+    void paintBackground(QPainter& painter, double left, double right, int top, int height) {
         const double bar = m_strip->m_beatWidth * m_strip->m_scale * m_strip->m_beatsPerBar;
         const double gridEnd = m_strip->gridEnd();
-        double left = dirty.left();
-        const double right = dirty.right() + 1;
         if (bar >= 1.0) {
             const QPixmap& tile = barTile(bar);
             auto first = static_cast<long long>(std::floor(left / bar));
@@ -51,10 +94,10 @@ class VXTrackScrollView::Content : public VXView {
             }
         }
         if (left >= right) return;
-        const QRectF rest(left, dirty.top(), right - left, dirty.height());
+        const QRectF rest(left, top, right - left, height);
         painter.fillRect(rest, TimelinePalette::strip());
         paintGrid(painter, left, right);
-        if (dirty.top() < m_strip->headerHeight()) m_strip->paintHeader(painter, left, right);
+        if (top < m_strip->headerHeight()) m_strip->paintHeader(painter, left, right);
     }
 
   private:
@@ -97,6 +140,7 @@ class VXTrackScrollView::Content : public VXView {
     VXTrackScrollView* m_strip;
     QPixmap m_tile;
     QString m_tileKey;
+    StripSnapshot m_snapshot;
 };
 
 VXTrackScrollView::VXTrackScrollView(QWidget* parent) : VXView(parent) {
@@ -106,6 +150,9 @@ VXTrackScrollView::VXTrackScrollView(QWidget* parent) : VXView(parent) {
     m_content = new Content(this);
     m_decelerate.setInterval(kFrameMs);
     connect(&m_decelerate, &QTimer::timeout, this, &VXTrackScrollView::decelerateStep);
+    m_snapshotRest.setSingleShot(true);
+    m_snapshotRest.setInterval(kSnapshotRestMs);
+    connect(&m_snapshotRest, &QTimer::timeout, this, [this] { m_content->setSnapshotted(false); });
     placeContent();
 }
 
@@ -131,17 +178,17 @@ VXView* VXTrackScrollView::contentView() const { return m_content; }
 
 void VXTrackScrollView::setScale(double scale) {
     m_scale = scale;
-    m_content->update();
+    m_content->redraw();
 }
 
 void VXTrackScrollView::setBeatsPerBar(int beats) {
     m_beatsPerBar = std::max(1, beats);
-    m_content->update();
+    m_content->redraw();
 }
 
 void VXTrackScrollView::setHeaderHeight(double height) {
     m_headerHeight = height;
-    m_content->update();
+    m_content->redraw();
 }
 
 QColor VXTrackScrollView::light() const { return TimelinePalette::beatLine(); }
@@ -200,7 +247,23 @@ void VXTrackScrollView::placeContent() {
     const double width = m_contentWidth * 1.5 + this->width() + m_rightInset;
     const QRect target(static_cast<int>(std::lround(-m_offset)), 0,
                        static_cast<int>(std::ceil(width)), height());
-    if (m_content->geometry() != target) m_content->setGeometry(target);
+    if (m_content->geometry() == target) return;
+    // Moving: copied from a snapshot until it has rested a while.
+    if (m_snapshotsWhileMoving && m_content->geometry().x() != target.x()) {
+        m_content->setSnapshotted(true);
+        m_snapshotRest.start();
+    }
+    m_content->setGeometry(target);
+}
+
+bool VXTrackScrollView::isSnapshotted() const { return m_content->isSnapshotted(); }
+
+void VXTrackScrollView::setSnapshotsWhileMoving(bool snapshots) {
+    m_snapshotsWhileMoving = snapshots;
+    if (!snapshots) {
+        m_snapshotRest.stop();
+        m_content->setSnapshotted(false);
+    }
 }
 
 void VXTrackScrollView::setScrollEnabled(bool enabled) {

@@ -41,6 +41,13 @@ class VXTrackScrollView : public VXView {
     double minimumOffset() const { return -m_leftInset; }
     double maximumOffset() const;
 
+    // While the content moves, it is copied from a snapshot of itself and the views on it
+    // (on by default; see StripSnapshot). Views that change on every frame are painted over it
+    // (`VXView::setPaintedOverSnapshot`).
+    void setSnapshotsWhileMoving(bool snapshots);
+    // True while the content is drawn from its snapshot.
+    bool isSnapshotted() const;
+
     void setScrollEnabled(bool enabled);
     bool isScrollEnabled() const { return m_scrollEnabled; }
     bool isDragging() const { return m_dragging; }
@@ -89,6 +96,7 @@ class VXTrackScrollView : public VXView {
     double m_leftInset = 0.0;
     double m_rightInset = 0.0;
     bool m_scrollEnabled = true;
+    bool m_snapshotsWhileMoving = true;
 
     bool m_tracking = false;
     bool m_dragging = false;
@@ -98,6 +106,7 @@ class VXTrackScrollView : public VXView {
     double m_velocity = 0.0;  // points per second, content direction
     QElapsedTimer m_moveClock;
     QTimer m_decelerate;
+    QTimer m_snapshotRest;
     QElapsedTimer m_decelerateClock;
 };
 
