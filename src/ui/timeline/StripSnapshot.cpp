@@ -85,28 +85,18 @@ const QPixmap& StripSnapshot::column(long long index) {
     // Opaque from the start (the background covers it all): copied, never blended.
     picture.fill(Qt::black);
     {
-        // Drawn the way the window draws the layer, from the layer down, so every view lands
-        // on the pixels it takes there; views that stay live are left out.
         QPainter painter(&picture);
         painter.scale(m_ratio, m_ratio);
-        std::vector<QWidget*> live;
-        for (QObject* child : m_layer.children()) {
-            auto* view = qobject_cast<QWidget*>(child);
-            if (view == nullptr || !view->updatesEnabled()) continue;
+        painter.translate(-left, 0.0);
+        m_background(painter, left, left + width);
+        const QRectF span(left, 0.0, width, m_height);
+        for (const QPointer<QWidget>& view : m_taken) {
+            if (!view || view->isHidden() || !span.intersects(QRectF(view->geometry()))) continue;
+            // Painting is switched on only for this copy.
+            view->setUpdatesEnabled(true);
+            view->render(&painter, view->pos(), QRegion(), QWidget::DrawChildren);
             view->setUpdatesEnabled(false);
-            live.push_back(view);
         }
-        for (const QPointer<QWidget>& view : m_taken) {
-            if (view) view->setUpdatesEnabled(true);
-        }
-        m_rendering = true;
-        const QRect span(static_cast<int>(left), 0, static_cast<int>(std::ceil(width)), m_height);
-        m_layer.render(&painter, QPoint(), QRegion(span), QWidget::DrawChildren);
-        m_rendering = false;
-        for (const QPointer<QWidget>& view : m_taken) {
-            if (view) view->setUpdatesEnabled(false);
-        }
-        for (QWidget* view : live) view->setUpdatesEnabled(true);
     }
     picture.setDevicePixelRatio(m_ratio);
     return m_columns.emplace(index, std::move(picture)).first->second;

@@ -29,8 +29,6 @@ class StripSnapshot {
     // Takes the layer's views over (true) or gives them back to paint themselves.
     void setActive(bool active);
     bool isActive() const { return m_active; }
-    // True while a column is drawn: the layer then paints its background as usual.
-    bool isRendering() const { return m_rendering; }
     // Draws the layer over [left, right) of its points.
     void draw(QPainter& painter, double left, double right);
     // Forgets the columns over [left, right) of the layer's points.
@@ -54,7 +52,6 @@ class StripSnapshot {
     PaintBackground m_background;
     bool m_active = false;
     bool m_viewsStale = true;
-    bool m_rendering = false;
     std::vector<QPointer<QWidget>> m_taken;
     std::map<long long, QPixmap> m_columns;
     qreal m_ratio = 0.0;

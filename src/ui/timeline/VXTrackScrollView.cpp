@@ -63,7 +63,7 @@ class VXTrackScrollView::Content : public VXView {
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const QRect dirty = event->rect();
-        if (m_snapshot.isActive() && !m_snapshot.isRendering()) {
+        if (m_snapshot.isActive()) {
             m_snapshot.draw(painter, dirty.left(), dirty.right() + 1);
             return;
         }
