@@ -12,7 +12,13 @@ namespace {
 
 // One loop per channel over pointers that cannot overlap, so the compiler vectorises it; with
 // wider vectors where the processor has them (never fused multiply-adds: the sums stay the same).
-__attribute__((target_clones("avx2", "default"))) void addScaled(const float* __restrict source,
+// Not under ThreadSanitizer, whose runtime is not up yet when the choice is made at load time.
+#if defined(__SANITIZE_THREAD__)
+#define KORVANE_WIDER_VECTORS
+#else
+#define KORVANE_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#endif
+KORVANE_WIDER_VECTORS void addScaled(const float* __restrict source,
                                                                  float* __restrict target,
                                                                  int count, float gain) noexcept {
     for (int i = 0; i < count; ++i) target[i] += source[i] * gain;
