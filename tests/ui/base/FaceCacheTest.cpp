@@ -1,28 +1,35 @@
 #include <QPainter>
 #include <QTest>
 #include <functional>
+#include <memory>
 
 #include "BaseTests.h"
 #include "ui/base/VXClockLabel.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXLabel.h"
+#include "ui/support/ScaledRender.h"
 
 using namespace korvane;
+using korvane::test::renderScaled;
 
 namespace {
 
-// The window's scale on a 1024 x 768 stage shown in a 960 x 720 window.
-constexpr qreal kScale = 0.9375;
+constexpr qreal kScale = korvane::test::kWindowScale;
 
-// `view` as the stage window shows it: through a painter scaled to the window.
-QImage renderScaled(QWidget& view) {
-    QImage image((QSizeF(view.size()) * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    painter.scale(kScale, kScale);
-    view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+// A view shown once and then changed must look exactly like a new one made that way: a face
+// kept from before the change would show the old look.
+template <typename View>
+void expectChangedLooksLikeNew(const std::function<std::unique_ptr<View>()>& make,
+                               const std::function<void(View&)>& change) {
+    auto shown = make();
+    const QImage before = renderScaled(*shown);
+    change(*shown);
+    const QImage after = renderScaled(*shown);
+    auto fresh = make();
+    change(*fresh);
+    QVERIFY(after != before);
+    QCOMPARE(after, renderScaled(*fresh));
 }
 
 // The bounding box of the pixels that differ from the background.
@@ -44,8 +51,7 @@ class FaceCacheTest : public QObject {
     void init() { VXImageCache::instance().setDevicePixelRatio(kScale); }
     void cleanup() { VXImageCache::instance().setDevicePixelRatio(0.0); }
 
-    // A label shown once and then changed looks exactly like a new label made that way: a face
-    // kept from before the change would show the old text.
+    // A label shown once and then changed looks exactly like a new label made that way.
     void aChangedLabelLooksLikeANewOne_data() {
         QTest::addColumn<std::function<void(VXLabel&)>>("change");
         QTest::newRow("text") << std::function<void(VXLabel&)>(
@@ -63,25 +69,18 @@ class FaceCacheTest : public QObject {
     }
     void aChangedLabelLooksLikeANewOne() {
         QFETCH(std::function<void(VXLabel&)>, change);
-        auto make = [] {
-            auto label = std::make_unique<VXLabel>();
-            label->resize(120, 40);
-            label->setFont(VXFonts::dinCondBold(30, 18));
-            label->setText(QStringLiteral("00:00:01"));
-            return label;
-        };
-        auto shown = make();
-        const QImage before = renderScaled(*shown);
-        change(*shown);
-        const QImage after = renderScaled(*shown);
-        auto fresh = make();
-        change(*fresh);
-        QVERIFY(after != before);
-        QCOMPARE(after, renderScaled(*fresh));
+        expectChangedLooksLikeNew<VXLabel>(
+            [] {
+                auto label = std::make_unique<VXLabel>();
+                label->resize(120, 40);
+                label->setFont(VXFonts::dinCondBold(30, 18));
+                label->setText(QStringLiteral("00:00:01"));
+                return label;
+            },
+            change);
     }
 
-    // The running clock keeps one picture per character: one shown and then changed looks
-    // exactly like a new one made that way.
+    // The running clock keeps one picture per character; changed, it too looks like a new one.
     void aChangedClockLooksLikeANewOne_data() {
         QTest::addColumn<std::function<void(VXClockLabel&)>>("change");
         QTest::newRow("text") << std::function<void(VXClockLabel&)>(
@@ -95,21 +94,15 @@ class FaceCacheTest : public QObject {
     }
     void aChangedClockLooksLikeANewOne() {
         QFETCH(std::function<void(VXClockLabel&)>, change);
-        auto make = [] {
-            auto label = std::make_unique<VXClockLabel>();
-            label->resize(192, 50);
-            label->setFont(VXFonts::dinCondBold(35, 20));
-            label->setText(QStringLiteral("00:00:01"));
-            return label;
-        };
-        auto shown = make();
-        const QImage before = renderScaled(*shown);
-        change(*shown);
-        const QImage after = renderScaled(*shown);
-        auto fresh = make();
-        change(*fresh);
-        QVERIFY(after != before);
-        QCOMPARE(after, renderScaled(*fresh));
+        expectChangedLooksLikeNew<VXClockLabel>(
+            [] {
+                auto label = std::make_unique<VXClockLabel>();
+                label->resize(192, 50);
+                label->setFont(VXFonts::dinCondBold(35, 20));
+                label->setText(QStringLiteral("00:00:01"));
+                return label;
+            },
+            change);
     }
 
     // Drawn character by character, the clock's text sits where a label lays it out.

@@ -10,14 +10,15 @@
 
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXLabel.h"
+#include "ui/support/ScaledRender.h"
 #include "ui/timeline/VXTrackScrollView.h"
 
 using namespace korvane;
+using korvane::test::renderScaled;
 
 namespace {
 
-// The window's scale on a 1024 x 768 stage shown in a 960 x 720 window.
-constexpr qreal kScale = 0.9375;
+constexpr qreal kScale = korvane::test::kWindowScale;
 
 // A strip with blocks (each with a label), a text field and a play head on it.
 struct Strip {
@@ -55,16 +56,6 @@ struct Strip {
         view.show();
     }
 };
-
-// `view` as the stage window shows it: through a painter scaled to the window.
-QImage renderScaled(QWidget& view) {
-    QImage image((QSizeF(view.size()) * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    painter.scale(kScale, kScale);
-    view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 // The snapshot lies on whole device pixels, the views drawn one by one on the window's own
 // fractional positions: the same picture then differs by less than a pixel's shift, so an edge
