@@ -21,7 +21,9 @@ class VXLabel : public VXView {
     void setFont(const QFont& font);
     QFont font() const { return m_font; }
     void setTextColor(const QColor& color);
+    QColor textColor() const { return m_color; }
     void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return m_alignment; }
     // Shrinks the font (down to half) when the text is wider than the view, then elides it.
     void setAdjustsFontSizeToFit(bool adjusts);
     // The size the text needs on one or more lines.

@@ -34,9 +34,9 @@ void StripSnapshot::setActive(bool active) {
 
 void StripSnapshot::forget(double left, double right) {
     if (m_columns.empty() || m_ratio <= 0.0) return;
-    constexpr double width = kColumnPoints;
-    const auto first = static_cast<long long>(std::floor(left / width));
-    const auto last = static_cast<long long>(std::floor(right / width));
+    // A column also holds the pixel past its end (see `column`).
+    const auto first = static_cast<long long>(std::floor((left - 2.0 / m_ratio) / kColumnPoints));
+    const auto last = static_cast<long long>(std::floor(right / kColumnPoints));
     m_columns.erase(m_columns.lower_bound(first), m_columns.upper_bound(last));
 }
 
