@@ -810,21 +810,25 @@ class FilesPanelsTest : public QObject {
         std::vector<VXPanelTextField*> fields;
         if (panel == QStringLiteral("save")) {
             auto* save = new VXSaveTrackViewController(context, &reports, window->stage());
+            panelpresentation::show(save, window->stage());
             fields = {save->authorTextField(), save->titleTextField()};
             shown = save;
         } else {
             const fs::path wav = writeWav(rig.temp() / "Recording.wav", 1000);
             auto* recording = new VXRecordingViewController(
                 context, QString::fromStdString(wav.string()), &reports, window->stage());
+            panelpresentation::show(recording, window->stage());
             fields = {recording->authorTextField(), recording->titleTextField()};
             shown = recording;
         }
-        panelpresentation::show(shown, window->stage());
         fields[0]->setText(QStringLiteral("Sam"));
         fields[1]->setText(QStringLiteral("Friday Groove"));
 
         const QImage before = window->grab().toImage();
-        saveScreenshot(*window, QStringLiteral("files-fields-%1-%2").arg(panel, scaleName(scale)));
+        saveScreenshot(*window, QStringLiteral("files-fields-%1-%2-%3")
+                                    .arg(panel, QString::fromLatin1(QTest::currentDataTag())
+                                                    .section(QLatin1Char('-'), 0, 0),
+                                         scaleName(scale)));
         for (VXPanelTextField* field : fields) {
             const QRect area = window->stageViewRect(field).toAlignedRect();
             QVERIFY2(window->rect().contains(area), qPrintable(field->objectName()));
