@@ -680,7 +680,8 @@ class FilesPanelsTest : public QObject {
                 "Sehr lange \xC3\xBC"
                 "berschrift ";
         const fs::path document = rig.saveTrack(title, "Sam");
-        QVERIFY(fs::exists(document));
+        std::error_code error;
+        QVERIFY2(fs::exists(document, error), error.message().c_str());
         QVERIFY(document.filename().string().size() <= 255);
 
         // By e-mail: rendered, converted, attached.
