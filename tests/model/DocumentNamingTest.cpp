@@ -80,9 +80,9 @@ TEST(DocumentNaming, VeryLongNamesStillFitAFileName) {
     };
     const std::vector<Case> cases{
         {repeat("a", 400), "Sam", "aaaa", "a-Sam.kvd"},
-        {repeat("Ã©", 300), "ZoÃ«", "Ã©Ã©", "Ã©-ZoÃ«.kvd"},
-        {repeat("ð¥", 100), repeat("b", 300), "ð¥", "b.kvd"},
-        {"Jam", repeat("ð¥", 100), "Jam-ð¥", "ð¥.kvd"},
+        {repeat("\xC3\xA9", 300), "Zo\xC3\xAB", "\xC3\xA9\xC3\xA9", "\xC3\xA9-Zo\xC3\xAB.kvd"},
+        {repeat("\xF0\x9F\xA5\x81", 100), repeat("b", 300), "\xF0\x9F\xA5\x81", "b.kvd"},
+        {"Jam", repeat("\xF0\x9F\xA5\x81", 100), "Jam-\xF0\x9F\xA5\x81", "\xF0\x9F\xA5\x81.kvd"},
         {"." + repeat("x", 300), "y", "xxx", "x-y.kvd"},
     };
     for (const Case& c : cases) {
