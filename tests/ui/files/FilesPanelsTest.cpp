@@ -660,6 +660,7 @@ class FilesPanelsTest : public QObject {
         const fs::path m4a = rig.temp() / "Jam-Bob.m4a";
         QVERIFY(fs::exists(m4a));
         QCOMPARE(alert->buttonCount(), 2);
+        saveScreenshot(*rig.stage, QStringLiteral("files-no-mail-program-tablet"));
         click(alert->button(showFile ? 1 : 0));
         if (showFile) {
             QCOMPARE(rig.openedUrls, std::vector<QUrl>{QUrl::fromLocalFile(
@@ -826,10 +827,12 @@ class FilesPanelsTest : public QObject {
         fields[1]->setText(QStringLiteral("Friday Groove"));
 
         const QImage before = window->grab().toImage();
-        saveScreenshot(*window, QStringLiteral("files-fields-%1-%2-%3")
-                                    .arg(panel, QString::fromLatin1(QTest::currentDataTag())
-                                                    .section(QLatin1Char('-'), 0, 0),
-                                         scaleName(scale)));
+        saveScreenshot(
+            *window,
+            QStringLiteral("files-fields-%1-%2-%3")
+                .arg(panel,
+                     QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char('-'), 0, 0),
+                     scaleName(scale)));
         for (VXPanelTextField* field : fields) {
             const QRect area = window->stageViewRect(field).toAlignedRect();
             QVERIFY2(window->rect().contains(area), qPrintable(field->objectName()));
