@@ -9,6 +9,7 @@
 #include "model/NotificationNames.h"
 #include "model/VXTrack.h"
 #include "platform/AnalyticsLog.h"
+#include "platform/FileNameLimit.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/TextUtils.h"
@@ -21,9 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Room the longest name made from a stem adds after it: "<stem>.wav.part.wav" while rendering.
+constexpr std::size_t kStemSuffixBytes = 13;
+
 std::string fileStem(const VXTrack& track) {
-    return sanitizeFileNameString(track.trackName().value_or("")) + "-" +
-           sanitizeFileNameString(track.trackAuthor().value_or(""));
+    // A very long title must still leave a name the file system can hold.
+    return truncateUtf8(sanitizeFileNameString(track.trackName().value_or("")) + "-" +
+                            sanitizeFileNameString(track.trackAuthor().value_or("")),
+                        kMaxFileNameBytes - kStemSuffixBytes);
 }
 
 }  // namespace

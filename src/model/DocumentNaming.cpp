@@ -5,8 +5,11 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+
+#include "platform/FileNameLimit.h"
 
 namespace korvane::documentnaming {
 namespace {
@@ -64,9 +67,19 @@ std::string removeUndefinedCharacters(std::string_view text) {
 
 std::string savedTrackFileName(const std::optional<std::string>& name,
                                const std::optional<std::string>& author) {
-    std::string fileName =
-        name.value_or("") + "-" + author.value_or("") + "." + std::string(kExtension);
-    fileName = removeUndefinedCharacters(removeReservedCharacters(fileName));
+    const auto clean = [](const std::optional<std::string>& text) {
+        return removeUndefinedCharacters(removeReservedCharacters(text.value_or("")));
+    };
+    std::string title = clean(name);
+    std::string by = clean(author);
+    // A name the file system cannot hold could never be saved. The title gives way first; the
+    // author keeps at least half the room. Names that fit are never touched.
+    const std::size_t room = kMaxFileNameBytes - 1 - 1 - kExtension.size();  // "-" and "."
+    if (title.size() + by.size() > room) {
+        by = truncateUtf8(by, std::max(room / 2, room - std::min(title.size(), room)));
+        title = truncateUtf8(title, room - by.size());
+    }
+    std::string fileName = title + "-" + by + "." + std::string(kExtension);
     // A leading dot would hide the document; with the slashes gone this also rules out "." and
     // "..". The name keeps its "-" and extension, so it cannot become empty.
     fileName.erase(0, fileName.find_first_not_of('.'));

@@ -66,6 +66,40 @@ TEST(DocumentNaming, SavedTrackFileNames) {
     }
 }
 
+TEST(DocumentNaming, VeryLongNamesStillFitAFileName) {
+    // Titles and authors far longer than a file name holds, in one-, two- and four-byte
+    // characters: the name is cut between characters, the title first, and keeps its form.
+    const auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        std::string name, author;
+        std::string expectedStart, expectedEnd;
+    };
+    const std::vector<Case> cases{
+        {repeat("a", 400), "Sam", "aaaa", "a-Sam.kvd"},
+        {repeat("\xC3\xA9", 300), "Zo\xC3\xAB", "\xC3\xA9\xC3\xA9", "\xC3\xA9-Zo\xC3\xAB.kvd"},
+        {repeat("\xF0\x9F\xA5\x81", 100), repeat("b", 300), "\xF0\x9F\xA5\x81", "b.kvd"},
+        {"Jam", repeat("\xF0\x9F\xA5\x81", 100), "Jam-\xF0\x9F\xA5\x81", "\xF0\x9F\xA5\x81.kvd"},
+        {"." + repeat("x", 300), "y", "xxx", "x-y.kvd"},
+    };
+    for (const Case& c : cases) {
+        const std::string fileName = documentnaming::savedTrackFileName(c.name, c.author);
+        EXPECT_LE(fileName.size(), 255u) << fileName;
+        EXPECT_GE(fileName.size(), 240u) << fileName;  // cut only as far as it must be
+        EXPECT_EQ(fileName.rfind(c.expectedStart, 0), 0u) << fileName;
+        EXPECT_EQ(fileName.substr(fileName.size() - c.expectedEnd.size()), c.expectedEnd)
+            << fileName;
+        // Still well-formed UTF-8: cleaning again changes nothing.
+        EXPECT_EQ(documentnaming::removeUndefinedCharacters(fileName), fileName);
+    }
+    // Both long: the author keeps about half the room.
+    const std::string both = documentnaming::savedTrackFileName(repeat("t", 300), repeat("a", 300));
+    EXPECT_EQ(both, repeat("t", 125) + "-" + repeat("a", 125) + ".kvd");
+}
+
 TEST(DocumentNaming, LooseMatchingAndCaselessOrder) {
     struct Match {
         const char* text;

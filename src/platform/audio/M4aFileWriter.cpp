@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileNameLimit.h"
 #include "platform/audio/FFmpegHandles.h"
 #include "platform/audio/WavFileReader.h"
 
@@ -29,8 +30,9 @@ fs::path temporarySibling(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     const auto thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
     return target.parent_path() /
-           ("." + target.filename().string() + ".part-" + std::to_string(::getpid()) + "-" +
-            std::to_string(thread % 100000) + "-" + std::to_string(counter++) + ".m4a");
+           hiddenPartName(target.filename().string(), ".part-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(thread % 100000) + "-" +
+                                                          std::to_string(counter++) + ".m4a");
 }
 
 }  // namespace

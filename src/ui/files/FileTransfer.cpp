@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FileNameLimit.h"
+
 namespace korvane::filetransfer {
 namespace {
 
@@ -47,8 +49,8 @@ bool writeAll(int fd, const char* bytes, std::size_t count) {
 }  // namespace
 
 fs::path partPathFor(const fs::path& to) {
-    return to.parent_path() /
-           ("." + to.filename().string() + ".korvane-" + std::to_string(::getpid()) + ".part");
+    return to.parent_path() / hiddenPartName(to.filename().string(),
+                                             ".korvane-" + std::to_string(::getpid()) + ".part");
 }
 
 bool copy(const fs::path& from, const fs::path& to, std::string* error) {

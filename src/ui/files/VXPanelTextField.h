@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QValidator>
 
 namespace korvane {
@@ -9,8 +10,8 @@ class VXView;
 
 // A single-line field of the file panels: white text on white at 20 %, the display font, and
 // no way to enter the nine characters a file name must not hold (typing or pasting text with
-// one changes nothing). It follows the alpha of `fadeWith` so it fades with its panel.
-// Main thread only.
+// one changes nothing). It follows the alpha of `fadeWith` so it fades with its panel; the
+// alpha is painted, so the field draws the same at every scale of the stage. Main thread only.
 class VXPanelTextField : public QLineEdit {
     Q_OBJECT
   public:
@@ -22,13 +23,20 @@ class VXPanelTextField : public QLineEdit {
     static bool isForbidden(QChar c);
     static bool containsForbidden(const QString& text);
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     class Validator : public QValidator {
       public:
         using QValidator::QValidator;
         State validate(QString& input, int& position) const override;
     };
-    void applyStyle(bool editable);
+    qreal alpha() const;
+    void followAlpha();
+
+    QPointer<VXView> m_fadeWith;
+    bool m_editable = true;
 };
 
 }  // namespace korvane

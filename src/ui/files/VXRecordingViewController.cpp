@@ -6,7 +6,6 @@
 #include "engine/VXAudioService.h"
 #include "model/DocumentNaming.h"
 #include "model/VXTrack.h"
-#include "platform/AnalyticsLog.h"
 #include "platform/audio/AacFileConverter.h"
 #include "service/VXBackingTrackService.h"
 #include "ui/base/LayoutEngine.h"
@@ -18,6 +17,7 @@
 #include "ui/files/FileTransfer.h"
 #include "ui/files/FileWriteAlert.h"
 #include "ui/files/MailComposer.h"
+#include "ui/files/MailHandOff.h"
 #include "ui/files/MailTexts.h"
 #include "ui/files/PanelRootView.h"
 #include "ui/files/VXPanelTextField.h"
@@ -250,21 +250,17 @@ void VXRecordingViewController::emailButtonPressed() {
             if (!self) return;
             self->m_hud->dismiss();
             if (!MailComposer::canSendMail(self->m_c.mailProgram)) {
+                std::error_code ignored;
+                std::filesystem::remove(finished, ignored);  // made only for the message
                 self->showMessage(mailtexts::unavailable());
                 return;
             }
-            MailComposer::Message message{mailtexts::subject(),
-                                          mailtexts::recordingBody(self->m_c.settings),
-                                          {QString::fromStdString(finished.string())}};
-            AnalyticsLog* analytics = self->m_c.analytics;
-            MailComposer::compose(
-                self->m_c.mailProgram, message,
-                [analytics](int result) {
-                    if (analytics)
-                        analytics->event(
-                            mailtexts::resultPhrase(result, "share recording email").toStdString());
-                },
-                self->m_c.host ? static_cast<QObject*>(self->m_c.host) : self.data());
+            const QString m4a = QString::fromStdString(finished.string());
+            MailComposer::Message message{
+                mailtexts::subject(), mailtexts::recordingBody(self->m_c.settings), {m4a}};
+            FilesContext mail = self->m_c;
+            if (!mail.host) mail.host = self->root();
+            mailhandoff::send(mail, message, "share recording email", {m4a});
         },
         [self](const std::string&) {
             if (!self) return;

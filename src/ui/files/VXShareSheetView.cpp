@@ -1,17 +1,13 @@
 #include "ui/files/VXShareSheetView.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QUrl>
 
-#include "platform/AnalyticsLog.h"
 #include "platform/UserSettings.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAlertView.h"
@@ -23,8 +19,11 @@
 #include "ui/base/VXStagePalette.h"
 #include "ui/files/FileTransfer.h"
 #include "ui/files/FileWriteAlert.h"
+#include "ui/files/FolderChooser.h"
 #include "ui/files/MailComposer.h"
+#include "ui/files/MailHandOff.h"
 #include "ui/files/MailTexts.h"
+#include "ui/files/ShowInFolder.h"
 
 namespace korvane {
 namespace {
@@ -150,15 +149,17 @@ void VXShareSheetView::trigger(Action action) {
 }
 
 void VXShareSheetView::saveCopy() {
-    QString folder;
-    if (m_c.chooseFolder) {
-        folder = m_c.chooseFolder(m_file);
-    } else {
-        folder = QFileDialog::getExistingDirectory(
-            window(), tr("Save a copy of %1 in").arg(QFileInfo(m_file).fileName()),
-            QDir::homePath());
+    QPointer<VXShareSheetView> self(this);
+    const QString folder =
+        m_c.chooseFolder ? m_c.chooseFolder(m_file)
+                         : folderchooser::choose(
+                               this, tr("Save a copy of %1 in").arg(QFileInfo(m_file).fileName()));
+    if (!self || folder.isEmpty()) return;  // the dialog runs the event loop
+    // Only a folder the user chose: a relative answer would land in the working folder.
+    if (!folderchooser::isUsableFolder(folder)) {
+        VXNotificationView::showMessage(QStringLiteral("That folder cannot be used."));
+        return;
     }
-    if (folder.isEmpty()) return;
     const QString target = QDir(folder).filePath(QFileInfo(m_file).fileName());
     if (QFileInfo(target).canonicalFilePath() == QFileInfo(m_file).canonicalFilePath()) {
         VXNotificationView::showMessage(QStringLiteral("The file is already in that folder."));
@@ -168,7 +169,6 @@ void VXShareSheetView::saveCopy() {
         copyInto(folder);
         return;
     }
-    QPointer<VXShareSheetView> self(this);
     auto* alert = new VXAlertView(
         QString(),
         QStringLiteral("There is already a file named \"%1\" in that folder. Do you want to "
@@ -193,20 +193,7 @@ void VXShareSheetView::copyInto(const QString& folder) {
     dismiss();
 }
 
-void VXShareSheetView::showInFolder() {
-    // The file manager's own interface selects the file; without one, the folder opens.
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(m_file).toString()} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return;
-    }
-    openAddress(m_c, QUrl::fromLocalFile(QFileInfo(m_file).absolutePath()));
-}
+void VXShareSheetView::showInFolder() { korvane::showInFolder(m_file, m_c.openUrl); }
 
 void VXShareSheetView::email() {
     if (!MailComposer::canSendMail(m_c.mailProgram)) {
@@ -215,14 +202,9 @@ void VXShareSheetView::email() {
     }
     MailComposer::Message message{
         mailtexts::subject(), mailtexts::trackBody(m_c.settings), {m_file}};
-    AnalyticsLog* analytics = m_c.analytics;
-    MailComposer::compose(
-        m_c.mailProgram, message,
-        [analytics](int result) {
-            if (analytics)
-                analytics->event(mailtexts::resultPhrase(result, "share email").toStdString());
-        },
-        parentWidget());
+    FilesContext mail = m_c;
+    mail.host = qobject_cast<VXView*>(parentWidget());
+    mailhandoff::send(mail, message, "share email", {});
     dismiss();
 }
 

@@ -11,7 +11,6 @@
 #include "model/NotificationNames.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
-#include "platform/AnalyticsLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/audio/AacFileConverter.h"
 #include "service/VXBackingTrackService.h"
@@ -24,6 +23,7 @@
 #include "ui/files/DeleteConfirmation.h"
 #include "ui/files/FileWriteAlert.h"
 #include "ui/files/MailComposer.h"
+#include "ui/files/MailHandOff.h"
 #include "ui/files/MailTexts.h"
 #include "ui/files/PanelRootView.h"
 #include "ui/files/SavedTrackForRendering.h"
@@ -398,16 +398,13 @@ void VXShareTrackViewController::createEmailWithAudio(bool audio, bool kvfFile) 
         message.attachments << m_emailAudio;
         report(QStringLiteral("Audio file shared with email"));
     }
-    AnalyticsLog* analytics = m_c.analytics;
-    QObject* keeper = m_c.host ? static_cast<QObject*>(m_c.host) : static_cast<QObject*>(parent());
+    // Audio converted only for this message goes if it cannot be sent; the document stays.
+    QStringList made;
+    if (audio && !m_emailAudio.isEmpty()) made << m_emailAudio;
+    FilesContext mail = m_c;
+    if (!mail.host) mail.host = qobject_cast<VXView*>(parent());
     close();
-    MailComposer::compose(
-        m_c.mailProgram, message,
-        [analytics](int result) {
-            if (analytics)
-                analytics->event(mailtexts::resultPhrase(result, "share email").toStdString());
-        },
-        keeper);
+    mailhandoff::send(mail, message, "share email", made);
 }
 
 // ---- rendering and conversion ----

@@ -1,7 +1,11 @@
+#include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsProxyWidget>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include "FilesRig.h"
 #include "engine/KVAudioEngineRecording.h"
@@ -9,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/WavFileWriter.h"
+#include "shell/StageWindow.h"
 #include "support/SmallDisk.h"
 #include "ui/base/Screenshot.h"
 #include "ui/base/VXAlertView.h"
@@ -17,7 +22,9 @@
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXProgressHud.h"
 #include "ui/editor/VXTrackEditorViewController.h"
+#include "ui/files/FolderChooser.h"
 #include "ui/files/MailComposer.h"
+#include "ui/files/MailHandOff.h"
 #include "ui/files/PanelPresentation.h"
 #include "ui/files/VXOpenTrackViewController.h"
 #include "ui/files/VXPanelTextField.h"
@@ -27,6 +34,8 @@
 #include "ui/files/VXShareTrackViewController.h"
 #include "ui/files/VXTrackDetailTableCell.h"
 #include "ui/files/VXTrackListView.h"
+#include "ui/timeline/VXMarkerView.h"
+#include "ui/timeline/VXTrackContentViewController.h"
 
 using namespace korvane;
 using korvane::test::FilesRig;
@@ -99,6 +108,64 @@ QString screenshot(QWidget& stage, const char* name, DeviceIdiom idiom) {
                                           idiom == DeviceIdiom::Tablet ? QStringLiteral("tablet")
                                                                        : QStringLiteral("phone")));
 }
+
+// True when some pixel of `area` is close to white: the fields' text, never their background,
+// placeholder or focus ring.
+bool showsWhiteText(const QImage& image, QRect area) {
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::min({c.red(), c.green(), c.blue()}) > 215) return true;
+        }
+    }
+    return false;
+}
+
+// True when the notice bar shows `text` or has it waiting.
+bool noticeShown(const QString& text) {
+    const auto& bar = *VXNotificationView::instance();
+    return (bar.current() && *bar.current() == text) ||
+           std::find(bar.queue().begin(), bar.queue().end(), text) != bar.queue().end();
+}
+
+// The alert over `host` saying `message`, once it shows.
+VXAlertView* alertSaying(FilesRig& rig, const QWidget* host, const QString& message) {
+    VXAlertView* found = nullptr;
+    rig.pumpUntil([&] {
+        for (VXAlertView* alert : host->findChildren<VXAlertView*>()) {
+            if (alert->message() == message && alert == VXAlertView::visibleOn(host)) found = alert;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// Saves the track, opens the share panel on it and answers the mixer question: the audio
+// renders and, after the usual pause, converts or goes to the share sheet.
+void shareSavedTrackAudio(FilesRig& rig, VXShareTrackViewController* panel, bool byEmail) {
+    panelpresentation::show(panel, rig.stage.get());
+    click(panel->fileChooser()->segment(VXFilterView::kSavedTracks));
+    click(panel->trackList()->cellAt(0));
+    click(panel->contentChooser()->segment(VXFilterView::kAudioOnly));
+    click(byEmail ? panel->emailButton() : panel->otherButton());
+    click(VXAlertView::visibleOn(panel->view())->button(1));  // with mixer automation
+    rig.loop.advance(0.1);
+    rig.pumpUntil([&] { return !panel->isRendering(); });
+    rig.loop.runUntilIdle();
+    rig.loop.advance(2.0);
+}
+
+// The stage window at `scale` times the design screen, shown.
+std::unique_ptr<StageWindow> stageWindowAt(qreal scale) {
+    auto window = std::make_unique<StageWindow>();
+    window->resize((LayoutEngine::screenSize() * scale).toSize());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+    return window;
+}
+
+QString scaleName(qreal scale) { return QString::number(scale, 'f', 2); }
 
 }  // namespace
 
@@ -570,6 +637,257 @@ class FilesPanelsTest : public QObject {
         QVERIFY(fs::exists(recorder.file));  // an unsaved recording stays where it was
         rig.core->engine().setRecording(appRecorder);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- no e-mail program, long names, the folder chooser ----
+
+    void mailWithNoEmailProgramSaysSoAndOffersTheFile_data() {
+        QTest::addColumn<bool>("showFile");
+        QTest::newRow("show in folder") << true;
+        QTest::newRow("ok") << false;
+    }
+    void mailWithNoEmailProgramSaysSoAndOffersTheFile() {
+        QFETCH(bool, showFile);
+        FilesRig rig;
+        rig.installMailStub(3);
+        rig.saveTrack("Jam", "Bob");
+        Reports reports;
+        auto* panel = new VXShareTrackViewController(rig.context(), &reports, rig.stage.get());
+        shareSavedTrackAudio(rig, panel, true);
+        VXAlertView* alert = alertSaying(rig, rig.stage.get(), mailhandoff::noMailProgramMessage());
+        QVERIFY(alert);
+        QCOMPARE(FilesRig::attachments(rig.mailArguments()).size(), 1);
+        const fs::path m4a = rig.temp() / "Jam-Bob.m4a";
+        QVERIFY(fs::exists(m4a));
+        QCOMPARE(alert->buttonCount(), 2);
+        saveScreenshot(*rig.stage, QStringLiteral("files-no-mail-program-tablet"));
+        click(alert->button(showFile ? 1 : 0));
+        if (showFile) {
+            QCOMPARE(rig.openedUrls, std::vector<QUrl>{QUrl::fromLocalFile(
+                                         QString::fromStdString(rig.temp().string()))});
+            QVERIFY(fs::exists(m4a));
+        } else {
+            QVERIFY(rig.openedUrls.empty());
+            QVERIFY(!fs::exists(m4a));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void aTrackWithAVeryLongTitleSavesAndShares() {
+        FilesRig rig;
+        std::string title;
+        while (title.size() < 400)
+            title +=
+                "Sehr lange \xC3\xBC"
+                "berschrift ";
+        const fs::path document = rig.saveTrack(title, "Sam");
+        std::error_code error;
+        QVERIFY2(fs::exists(document, error), error.message().c_str());
+        QVERIFY(document.filename().string().size() <= 255);
+
+        // By e-mail: rendered, converted, attached.
+        Reports reports;
+        shareSavedTrackAudio(
+            rig, new VXShareTrackViewController(rig.context(), &reports, rig.stage.get()), true);
+        QVERIFY(rig.pumpUntil([&] {
+            return !rig.mailArguments().isEmpty() &&
+                   rig.stage->findChildren<MailComposer*>().isEmpty();
+        }));
+        const QStringList files = FilesRig::attachments(rig.mailArguments());
+        QCOMPARE(files.size(), 1);
+        QVERIFY(QFileInfo::exists(files.first()));
+        QVERIFY(files.first().endsWith(QStringLiteral("-Sam.m4a")));
+
+        // A copy of the rendered audio into a folder.
+        shareSavedTrackAudio(
+            rig, new VXShareTrackViewController(rig.context(), &reports, rig.stage.get()), false);
+        VXShareSheetView* sheet = VXShareSheetView::visibleOn(rig.stage.get());
+        QVERIFY(sheet);
+        fs::create_directories(rig.scratch / "exports");
+        rig.chosenFolder = QString::fromStdString((rig.scratch / "exports").string());
+        sheet->trigger(VXShareSheetView::kSaveCopy);
+        const fs::path copy =
+            rig.scratch / "exports" / QFileInfo(sheet->file()).fileName().toStdString();
+        QVERIFY(fs::exists(copy));
+        QCOMPARE(fs::file_size(copy), fs::file_size(sheet->file().toStdString()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void saveACopyAsksWithTheDesktopsChooserInAWindowOfItsOwn() {
+        FilesRig rig;
+        const fs::path file = writeWav(rig.documents() / "Take-Me.wav", 100);
+        const std::unique_ptr<StageWindow> window = stageWindowAt(1.3);
+        FilesContext context = rig.context();
+        context.host = window->stage();
+        context.chooseFolder = {};
+        VXShareSheetView* sheet =
+            VXShareSheetView::present(context, QString::fromStdString(file.string()));
+        struct Seen {
+            bool found = false;
+            bool inScene = true;
+            QWidget* parent = nullptr;
+            QString folder;
+        } seen;
+        QTimer::singleShot(0, qApp, [&seen] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (!dialog || !dialog->isVisible()) continue;
+                seen.found = true;
+                seen.inScene = dialog->graphicsProxyWidget() != nullptr;
+                seen.parent = dialog->parentWidget();
+                seen.folder = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        sheet->trigger(VXShareSheetView::kSaveCopy);
+        QVERIFY(seen.found);
+        QVERIFY(!seen.inScene);
+        QCOMPARE(seen.parent, static_cast<QWidget*>(window.get()));
+        QCOMPARE(seen.folder, QDir(folderchooser::startFolder()).absolutePath());
+        QVERIFY(VXShareSheetView::visibleOn(window->stage()));  // cancelled: still there
+        sheet->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void saveACopyWritesOnlyIntoAFolderTheUserChose_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("relative") << QStringLiteral("relative");
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("a file") << QStringLiteral("file");
+    }
+    void saveACopyWritesOnlyIntoAFolderTheUserChose() {
+        QFETCH(QString, answer);
+        FilesRig rig;
+        const fs::path file = writeWav(rig.documents() / "Take-Me.wav", 100);
+        const fs::path exports = rig.scratch / "exports";
+        fs::create_directories(exports);
+        const QString absolute = QString::fromStdString(exports.string());
+        if (answer == QStringLiteral("relative")) {
+            rig.chosenFolder = QDir::current().relativeFilePath(absolute);
+        } else if (answer == QStringLiteral("missing")) {
+            rig.chosenFolder = absolute + QStringLiteral("/not-there");
+        } else {
+            rig.chosenFolder = QString::fromStdString(file.string());
+        }
+        VXShareSheetView* sheet =
+            VXShareSheetView::present(rig.context(), QString::fromStdString(file.string()));
+        sheet->trigger(VXShareSheetView::kSaveCopy);
+        QVERIFY(noticeShown(QStringLiteral("That folder cannot be used.")));
+        QVERIFY(fs::is_empty(exports));
+        QVERIFY(!fs::exists(exports / "not-there"));
+        QCOMPARE(std::distance(fs::directory_iterator(rig.documents()), fs::directory_iterator()),
+                 1);
+        sheet->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- text fields on the scaled stage ----
+
+    void fieldsDrawTakeFocusAndShowTypingAtEveryWindowScale_data() {
+        QTest::addColumn<int>("idiom");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<double>("scale");
+        for (const double scale : {0.75, 1.0, 1.3, 1.5}) {
+            for (const char* panel : {"save", "recording"}) {
+                QTest::addRow("tablet-%s-%.2f", panel, scale)
+                    << int(DeviceIdiom::Tablet) << QString::fromLatin1(panel) << scale;
+            }
+        }
+        QTest::addRow("phone-save-1.30")
+            << int(DeviceIdiom::Phone) << QStringLiteral("save") << 1.3;
+    }
+    void fieldsDrawTakeFocusAndShowTypingAtEveryWindowScale() {
+        QFETCH(int, idiom);
+        QFETCH(QString, panel);
+        QFETCH(double, scale);
+        FilesRig rig(static_cast<DeviceIdiom>(idiom));
+        rig.core->service().currentTrack()->setTrackName("Friday Groove");
+        rig.core->service().currentTrack()->setTrackAuthor("Sam");
+        const std::unique_ptr<StageWindow> window = stageWindowAt(scale);
+        QVERIFY(qAbs(window->stageScale() - scale) < 0.01);
+        FilesContext context = rig.context();
+        context.host = window->stage();
+        Reports reports;
+        VXFilesPanel* shown = nullptr;
+        std::vector<VXPanelTextField*> fields;
+        if (panel == QStringLiteral("save")) {
+            auto* save = new VXSaveTrackViewController(context, &reports, window->stage());
+            panelpresentation::show(save, window->stage());
+            fields = {save->authorTextField(), save->titleTextField()};
+            shown = save;
+        } else {
+            const fs::path wav = writeWav(rig.temp() / "Recording.wav", 1000);
+            auto* recording = new VXRecordingViewController(
+                context, QString::fromStdString(wav.string()), &reports, window->stage());
+            panelpresentation::show(recording, window->stage());
+            fields = {recording->authorTextField(), recording->titleTextField()};
+            shown = recording;
+        }
+        fields[0]->setText(QStringLiteral("Sam"));
+        fields[1]->setText(QStringLiteral("Friday Groove"));
+
+        const QImage before = window->grab().toImage();
+        saveScreenshot(
+            *window,
+            QStringLiteral("files-fields-%1-%2-%3")
+                .arg(panel,
+                     QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char('-'), 0, 0),
+                     scaleName(scale)));
+        for (VXPanelTextField* field : fields) {
+            const QRect area = window->stageViewRect(field).toAlignedRect();
+            QVERIFY2(window->rect().contains(area), qPrintable(field->objectName()));
+            // The filled-in text, on a background lighter than the panel around the field.
+            QVERIFY2(showsWhiteText(before, area), qPrintable(field->objectName()));
+            const int middle = area.center().y();
+            QVERIFY(before.pixelColor(area.right() - 3, middle).lightness() >
+                    before.pixelColor(area.right() + 6, middle).lightness() + 10);
+        }
+
+        // A click through the window focuses the field; what is typed replaces the text and
+        // shows where the field is.
+        for (VXPanelTextField* field : fields) {
+            const QRect area = window->stageViewRect(field).toAlignedRect();
+            QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, area.center());
+            QVERIFY2(field->hasFocus(), qPrintable(field->objectName()));
+            QTest::keyClick(window->viewport(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(window->viewport(), Qt::Key_Backspace);
+            QCOMPARE(field->text(), QString());
+            QVERIFY(!showsWhiteText(window->grab().toImage(), area));
+            QTest::keyClicks(window->viewport(), QStringLiteral("WWW"));
+            QCOMPARE(field->text(), QStringLiteral("WWW"));
+            QVERIFY(showsWhiteText(window->grab().toImage(), area));
+        }
+        panelpresentation::hide(shown, window->stage());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void barCommentFieldDrawsAndTakesTypingOnTheScaledStage_data() {
+        QTest::addColumn<double>("scale");
+        for (const double scale : {0.75, 1.3, 1.5}) QTest::addRow("%.2f", scale) << scale;
+    }
+    void barCommentFieldDrawsAndTakesTypingOnTheScaledStage() {
+        QFETCH(double, scale);
+        FilesRig rig;
+        const std::unique_ptr<StageWindow> window = stageWindowAt(scale);
+        VXTrackEditorViewController editor({.service = rig.core->service(),
+                                            .engine = rig.core->engine(),
+                                            .loop = rig.loop,
+                                            .notifications = rig.core->notifications()});
+        editor.view()->setParent(window->stage());
+        editor.view()->show();
+        const auto& markers = editor.trackContentViewController()->markerViews();
+        QVERIFY(!markers.empty());
+        VXMarkerView* marker = markers.front();
+        const QRect area = window->stageViewRect(marker).toAlignedRect();
+        QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, area.center());
+        QVERIFY(marker->isEditing());
+        auto* field = marker->findChild<QLineEdit*>();
+        QVERIFY(field && field->hasFocus());
+        QTest::keyClicks(window->viewport(), QStringLiteral("WW"));
+        QCOMPARE(field->text(), QStringLiteral("WW"));
+        QVERIFY(showsWhiteText(window->grab().toImage(), area));
+        saveScreenshot(*window, QStringLiteral("files-fields-comment-%1").arg(scaleName(scale)));
+        marker->endEditing();
     }
 
     // ---- looks ----

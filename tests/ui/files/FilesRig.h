@@ -85,13 +85,16 @@ struct FilesRig {
     std::filesystem::path temp() const { return scratch / "temp"; }
     std::filesystem::path mailLog() const { return scratch / "mail-arguments"; }
 
-    // The stand-in mail program: records its arguments, NUL-separated.
-    void installMailStub() {
+    // The stand-in mail program: records its arguments, NUL-separated, and ends with
+    // `exitCode` (3 is xdg-email's answer when no e-mail program is set up).
+    void installMailStub(int exitCode = 0) {
         const std::filesystem::path bin = scratch / "bin";
-        scratch.write("bin/xdg-email",
-                      "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + mailLog().string() + "\"\n");
+        scratch.write("bin/xdg-email", "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" +
+                                           mailLog().string() + "\"\nexit " +
+                                           std::to_string(exitCode) + "\n");
         std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
-        qputenv("PATH", QByteArray(bin.c_str()) + ':' + qgetenv("PATH"));
+        if (!qgetenv("PATH").startsWith(QByteArray(bin.c_str()) + ':'))
+            qputenv("PATH", QByteArray(bin.c_str()) + ':' + qgetenv("PATH"));
     }
     // The arguments the mail program was started with, once it ran.
     QStringList mailArguments() const {
