@@ -37,11 +37,11 @@ VXAlertView::VXAlertView(const QString& title, const QString& message, const QSt
     const QFontMetricsF buttonMetrics(buttonFont);
     for (const QString& t : titles)
         titleWidth = std::max(titleWidth, buttonMetrics.horizontalAdvance(t));
-    const double titleRoom = titleWidth + pad;
+    const double titleRoom = titleWidth + 2 * pad;
     QSizeF buttonSize(std::max(artwork.width(), titleRoom), artwork.height());
-    double width = LayoutEngine::pick(560, 340);
+    const double designWidth = LayoutEngine::pick(560, 340);
     const double row = count * buttonSize.width() + (count - 1) * gap;
-    width = std::min(widest, std::max(width, row + 2 * pad));
+    double width = std::min(widest, std::max(designWidth, row + 2 * pad));
     bool stacked = false;
     if (row > width - 2 * pad) {
         const double shared = (width - 2 * pad - (count - 1) * gap) / count;
@@ -49,6 +49,7 @@ VXAlertView::VXAlertView(const QString& title, const QString& message, const QSt
             buttonSize.setWidth(shared);
         } else {
             stacked = true;
+            width = std::min(widest, std::max(designWidth, buttonSize.width() + 2 * pad));
             buttonSize.setWidth(std::min(buttonSize.width(), width - 2 * pad));
         }
     }

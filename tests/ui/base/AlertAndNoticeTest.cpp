@@ -2,10 +2,12 @@
 #include <QTest>
 
 #include "ui/base/LayoutEngine.h"
+#include "ui/base/Screenshot.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXNotificationView.h"
+#include "ui/base/VXStagePalette.h"
 #include "ui/base/VXView.h"
 
 Q_DECLARE_METATYPE(korvane::DeviceIdiom)
@@ -36,6 +38,8 @@ class AlertAndNoticeTest : public QObject {
             {"three", {"Cancel", "Yes", "No"}},
             {"four", {"Cancel", "Audio Only", "Track Only", "Both"}},
             {"long titles", {"Keep Everything As It Was", "Replace The Whole Track Now"}},
+            {"stacked",
+             {"Cancel The Whole Thing", "Keep The Old Mixer Levels", "Take The New Mixer Levels"}},
         };
         for (const auto& [name, titles] : sets) {
             QTest::newRow(qPrintable(QStringLiteral("tablet, %1").arg(QLatin1String(name))))
@@ -64,6 +68,12 @@ class AlertAndNoticeTest : public QObject {
             for (int j = 0; j < i; ++j)
                 QVERIFY2(!button.intersects(alert->button(j)->frame()), qPrintable(titles[i]));
         }
+        host.setBackgroundColor(VXStagePalette::background());
+        alert->setAlpha(1.0);
+        saveScreenshot(
+            host, QStringLiteral("alert-") + QString::fromLatin1(QTest::currentDataTag())
+                                                 .replace(QLatin1String(", "), QLatin1String("-"))
+                                                 .replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 
     // The bar goes as low and as central as it can without covering a shown control; hidden
