@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAnimator.h"
@@ -20,23 +21,51 @@ VXAlertView::VXAlertView(const QString& title, const QString& message, const QSt
     setObjectName(QStringLiteral("VXAlertView"));
     setFrame(QRectF(host->rect()));
     setFocusPolicy(Qt::StrongFocus);
-    const double width = LayoutEngine::pick(560, 340);
     const double pad = LayoutEngine::pick(28, 14);
+    const double gap = LayoutEngine::pick(20, 10);
+    const QFont buttonFont = VXFonts::dinCondBold(28, 16);
+    QStringList titles{cancelTitle};
+    titles += otherTitles;
+    const auto count = static_cast<double>(titles.size());
+
+    // The buttons side by side at their artwork's size, the panel widened for them up to the
+    // screen's margins; narrower buttons when even that is too little, and one above the other
+    // when their titles would no longer fit.
+    const QSizeF artwork = VXImageCache::instance().sizeOfImageNamed(QStringLiteral("ButtonOff"));
+    const double widest = rect().width() - 2 * LayoutEngine::pick(24, 12);
+    double titleWidth = 0.0;
+    const QFontMetricsF buttonMetrics(buttonFont);
+    for (const QString& t : titles)
+        titleWidth = std::max(titleWidth, buttonMetrics.horizontalAdvance(t));
+    const double titleRoom = titleWidth + 2 * pad;
+    QSizeF buttonSize(std::max(artwork.width(), titleRoom), artwork.height());
+    const double designWidth = LayoutEngine::pick(560, 340);
+    const double row = count * buttonSize.width() + (count - 1) * gap;
+    double width = std::min(widest, std::max(designWidth, row + 2 * pad));
+    bool stacked = false;
+    if (row > width - 2 * pad) {
+        const double shared = (width - 2 * pad - (count - 1) * gap) / count;
+        if (shared >= titleRoom) {
+            buttonSize.setWidth(shared);
+        } else {
+            stacked = true;
+            width = std::min(widest, std::max(designWidth, buttonSize.width() + 2 * pad));
+            buttonSize.setWidth(std::min(buttonSize.width(), width - 2 * pad));
+        }
+    }
+    const double buttonsHeight =
+        stacked ? count * buttonSize.height() + (count - 1) * gap / 2 : buttonSize.height();
+
     const QFontMetricsF messageMetrics(VXFonts::dinCondBold(24, 14));
     const QRectF messageBox = messageMetrics.boundingRect(
         QRectF(0, 0, width - 2 * pad, 1000), Qt::AlignHCenter | Qt::TextWordWrap, message);
-    const QSizeF buttonSize =
-        VXImageCache::instance().sizeOfImageNamed(QStringLiteral("ButtonOff"));
     const double titleHeight = LayoutEngine::pick(44, 26);
     const double height =
-        pad + titleHeight + pad / 2 + messageBox.height() + pad + buttonSize.height() + pad;
+        pad + titleHeight + pad / 2 + messageBox.height() + pad + buttonsHeight + pad;
     m_panel = QRectF((rect().width() - width) / 2, (rect().height() - height) / 2, width, height);
 
-    QStringList titles{cancelTitle};
-    titles += otherTitles;
-    const double gap = LayoutEngine::pick(20, 10);
-    const double rowWidth = titles.size() * buttonSize.width() + (titles.size() - 1) * gap;
-    double x = m_panel.center().x() - rowWidth / 2;
+    const double rowWidth = count * buttonSize.width() + (count - 1) * gap;
+    const double buttonsTop = m_panel.bottom() - pad - buttonsHeight;
     for (int i = 0; i < titles.size(); ++i) {
         auto* button = new VXButton(this);
         const bool preferred = i == titles.size() - 1 && titles.size() > 1;
@@ -45,13 +74,21 @@ VXAlertView::VXAlertView(const QString& title, const QString& message, const QSt
                                                                 : QStringLiteral("ButtonOff"));
         button->setBackgroundImage(VXButton::State::Highlighted, QStringLiteral("ButtonOn"));
         button->setTitle(titles[i]);
-        button->setTitleFont(VXFonts::dinCondBold(28, 16));
+        button->setTitleFont(buttonFont);
         button->setTitleColor(preferred ? QColor(0x1a, 0x12, 0x08) : Qt::white);
-        button->setFrame(QRectF(x, m_panel.bottom() - pad - buttonSize.height(), buttonSize.width(),
-                                buttonSize.height()));
+        QPointF origin;
+        if (stacked) {
+            // Cancel at the bottom, the others above it in their order.
+            const int place = i == 0 ? static_cast<int>(titles.size()) - 1 : i - 1;
+            origin = QPointF(m_panel.center().x() - buttonSize.width() / 2,
+                             buttonsTop + place * (buttonSize.height() + gap / 2));
+        } else {
+            origin = QPointF(m_panel.center().x() - rowWidth / 2 + i * (buttonSize.width() + gap),
+                             buttonsTop);
+        }
+        button->setFrame(QRectF(origin, buttonSize));
         connect(button, &VXButton::tapped, this, [this, i] { dismiss(i); });
         m_buttons.push_back(button);
-        x += buttonSize.width() + gap;
     }
     setAlpha(0.0);
 }

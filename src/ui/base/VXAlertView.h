@@ -12,7 +12,8 @@ namespace korvane {
 class VXButton;
 
 // An alert over the whole host screen, dimmed to 40 % black: a title, a message and buttons
-// side by side (cancel first, index 0). Any button dismisses it and reports its index; Escape
+// side by side (cancel first, index 0), or one above the other (cancel last) when a row would
+// not fit the screen. Any button dismisses it and reports its index; Escape
 // answers the cancel button and Return the last one. Main thread only.
 class VXAlertView : public VXView {
     Q_OBJECT
@@ -31,6 +32,8 @@ class VXAlertView : public VXView {
     const QString& message() const { return m_message; }
     int buttonCount() const { return static_cast<int>(m_buttons.size()); }
     VXButton* button(int index) const { return m_buttons.at(static_cast<std::size_t>(index)); }
+    // The panel the title, message and buttons are drawn on (view points).
+    const QRectF& panelRect() const { return m_panel; }
     // The alert showing over `host` now, if any.
     static VXAlertView* visibleOn(const QWidget* host);
 

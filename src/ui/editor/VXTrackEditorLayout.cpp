@@ -56,6 +56,11 @@ VXView* VXTrackEditorViewController::loadView() {
     m_keySelector->view()->show();
 
     m_barBackground = new VXImageView(QStringLiteral("BpmBackground.png"), m_root);
+    // Notices keep clear of the timeline, the key selector and the tempo knob's track too.
+    for (QWidget* area :
+         {static_cast<QWidget*>(m_timelineHost), static_cast<QWidget*>(m_keySelectorHost),
+          static_cast<QWidget*>(m_barBackground)})
+        VXNotificationView::keepClearOf(area);
     m_mixerButton = buttonWithImageName(QStringLiteral("MixerIcon.png"), true);
     m_mixerButton->setHelp(tr("Mixer"), QStringLiteral("M"));
     m_keyboardButton = buttonWithImageName(QStringLiteral("PianoIcon.png"), true);
@@ -86,6 +91,13 @@ VXView* VXTrackEditorViewController::loadView() {
     m_bioButton->setHelp(tr("About the drummer"));
     m_joinButton = buttonWithBackgroundImageName(QStringLiteral("JoinOn.png"));
     m_joinButton->setHelp(tr("Join the community"));
+    if (joinAlpha() < 1.0) {
+        m_joinButton->setBackgroundImage(VXButton::State::Normal, QStringLiteral("JoinOff.png"));
+        m_joinButton->setAlpha(joinAlpha());
+        m_joinButton->setUserInteractionEnabled(false);
+        m_joinButton->setToolTip(tr("Join the community: no address is set (setting %1)")
+                                     .arg(QString::fromLatin1(kJoinAddressKey)));
+    }
 
     m_contentHelpButton = buttonWithBackgroundImageName(QStringLiteral("ButtonVerySmall.png"));
     m_contentHelpButton->setBackgroundImage(VXButton::State::Highlighted,

@@ -40,6 +40,7 @@
 #include "ui/files/VXSaveTrackViewController.h"
 #include "ui/files/VXShareTrackViewController.h"
 #include "ui/editor/TrackBuilderViewController.h"
+#include "ui/info/InfoSettings.h"
 #include "ui/info/ScreenPresenter.h"
 #include "ui/info/VXBiographyViewController.h"
 #include "ui/info/VXHelpViewController.h"
@@ -300,9 +301,10 @@ void VXTrackEditorViewController::refreshEditModeControls() {
     const QEasingCurve linear(QEasingCurve::Linear);
     for (VXView* v : std::initializer_list<VXView*>{
              m_playButton, m_rewindButton, m_bpmButton, m_actionButton, m_mixerButton,
-             m_contentHelpButton, m_genreButton, m_bioButton, m_joinButton, m_barBackground}) {
+             m_contentHelpButton, m_genreButton, m_bioButton, m_barBackground}) {
         VXAnimator::fade(v, normal, kModeSeconds, {}, linear);
     }
+    VXAnimator::fade(m_joinButton, normal * joinAlpha(), kModeSeconds, {}, linear);
     VXAnimator::fade(m_trackBuilderButton, 1.0 - normal, kModeSeconds, {}, linear);
     VXAnimator::fade(m_editHelpButton, 1.0 - normal, kModeSeconds, {}, linear);
     timelineSetTransportAlpha(on ? 0.5 : 1.0, !on);
@@ -488,6 +490,10 @@ void VXTrackEditorViewController::notAvailable(const QString& screen) {
 
 void VXTrackEditorViewController::setJoinOff() {
     m_joinButton->setBackgroundImage(VXButton::State::Normal, QStringLiteral("JoinOff"));
+}
+
+double VXTrackEditorViewController::joinAlpha() const {
+    return InfoSettings::address(m_c.settings, kJoinAddressKey).isEmpty() ? 0.35 : 1.0;
 }
 
 void VXTrackEditorViewController::loadMixer() {

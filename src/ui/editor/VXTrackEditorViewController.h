@@ -186,6 +186,8 @@ class VXTrackEditorViewController : public VXViewController,
     void handleRecording();
     void pinchDetected(const VXGesture& gesture);
     void setJoinOff();
+    // 1, or dimmed when no join address is set: the button then takes no taps.
+    double joinAlpha() const;
     void blockTouchesBriefly();
     void report(const QString& phrase);
     void report(const QString& phrase, const QString& key, const QString& value);

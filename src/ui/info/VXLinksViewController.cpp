@@ -215,10 +215,11 @@ VXView* VXLinksViewController::loadView() {
     connect(m_legalNotices, &QTextBrowser::anchorClicked, this,
             &VXLinksViewController::aboutLinkClicked);
 
-    // Links without an address are shown, but cannot be used.
+    // Links without an address are shown, but cannot be used; the loops icon loses its accent.
     for (const Link& link : kLinks) {
         VXButton* b = m_buttons.at(QString::fromLatin1(link.name));
         if (!InfoSettings::address(m_c.settings, link.key).isEmpty()) continue;
+        if (b == loops) b->setImage(VXButton::State::Normal, QStringLiteral("LoopsIconOff"));
         b->setUserInteractionEnabled(false);
         b->setAlpha(0.35);
         b->setToolTip(tr("No address is set (setting %1)").arg(QString::fromLatin1(link.key)));
@@ -253,7 +254,8 @@ void VXLinksViewController::layout() {
     const QRectF panel = m_panel->frame();
 
     VXButton* close = m_buttons.at(QStringLiteral("close"));
-    close->setCentre(QPointF(panel.right() - 4 * u, panel.top() + 4 * u));
+    // Inside the panel's corner: out there it would lie over the screen's own buttons.
+    close->setOrigin(QPointF(panel.right() - 8 * u - close->width(), panel.top() + 8 * u));
     m_titleLabel->setOrigin(QPointF(22 * u, 14 * u));
 
     // Two columns of four, the gear settings across both, the social pages, then the notice.

@@ -1,7 +1,6 @@
 #include "ui/library/VXGenreSelectorViewController.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <algorithm>
@@ -18,15 +17,16 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserSettings.h"
 #include "service/VXBackingTrackService.h"
-#include "ui/base/VXNavigationController.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXLabel.h"
+#include "ui/base/VXNavigationController.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXStagePalette.h"
+#include "ui/info/VXHelpViewController.h"
 #include "ui/library/GuideViewController.h"
 #include "ui/library/LibraryResources.h"
 #include "ui/library/StyleAudition.h"
@@ -62,6 +62,10 @@ VXGenreSelectorViewController::VXGenreSelectorViewController(Collaborators colla
     initLibraryResources();
     const VXGenre* current = m_c.service.currentGenre();
     m_selectedGenre = current ? current->parentGenre() : nullptr;
+    for (const auto& genre : m_c.service.genres()) {
+        if (!m_selectedGenre && !genre->subGenres().empty()) m_selectedGenre = genre.get();
+        for (const auto& sub : genre->subGenres()) m_rows.push_back(sub.get());
+    }
     if (m_c.auditionFolder.empty()) {
         std::filesystem::path temp = m_c.service.catalogue().layout().roots().temp;
         std::error_code error;
@@ -107,7 +111,7 @@ VXView* VXGenreSelectorViewController::loadView() {
     m_helpButton->setBackgroundImage(VXButton::State::Normal,
                                      QStringLiteral("ButtonVerySmall.png"));
     m_helpButton->setBackgroundImage(VXButton::State::Highlighted,
-                                     QStringLiteral("ButtoscnVerySmallOn.png"));
+                                     QStringLiteral("ButtonVerySmallOn.png"));
     m_helpButton->setImage(VXButton::State::Normal, QStringLiteral("QuestionMarkIcon.png"));
     m_helpButton->setHelp(tr("Help on styles"), QStringLiteral("F1"));
     m_helpButton->sizeToFit();
@@ -120,11 +124,14 @@ VXView* VXGenreSelectorViewController::loadView() {
 
     m_genresTableView = new SubGenreListView(m_root);
     m_genresTableView->setRowHeight(LayoutEngine::pick(88, 44));
-    QStringList names;
-    if (m_selectedGenre) {
-        for (const auto& sub : m_selectedGenre->subGenres()) names << fromStd(sub->name());
+    QList<SubGenreListView::Section> sections;
+    for (const auto& genre : m_c.service.genres()) {
+        if (genre->subGenres().empty()) continue;
+        SubGenreListView::Section section{fromStd(genre->name()), {}};
+        for (const auto& sub : genre->subGenres()) section.names << fromStd(sub->name());
+        sections << section;
     }
-    m_genresTableView->setNames(names);
+    m_genresTableView->setSections(sections);
 
     m_genreDetailTableView = new StylePanelScrollView(m_root);
     m_genreDetailTableView->setObjectName(QStringLiteral("genreDetailTableView"));
@@ -135,10 +142,14 @@ VXView* VXGenreSelectorViewController::loadView() {
             &VXGenreSelectorViewController::helpButtonPressed);
     connect(m_pdfButton, &VXButton::tapped, this, &VXGenreSelectorViewController::pdfButtonTapped);
     connect(m_genresTableView, &SubGenreListView::rowTapped, this, [this](int row) {
-        selectRow(row);
+        if (row >= 0 && row < static_cast<int>(m_rows.size()))
+            selectSubGenre(m_rows[static_cast<std::size_t>(row)]);
         m_root->setFocus(Qt::MouseFocusReason);
     });
 
+    // Notices go over the header, never over the list or the panels.
+    VXNotificationView::keepClearOf(m_genresTableView);
+    VXNotificationView::keepClearOf(m_genreDetailTableView);
     layoutControls();
     updateGenreLabels();
     selectCurrentGenreRow();
@@ -197,29 +208,45 @@ void VXGenreSelectorViewController::viewWillDisappear() {
 }
 
 void VXGenreSelectorViewController::selectCurrentGenreRow() {
-    if (!m_selectedGenre) return;
     const VXGenre* current = m_c.service.currentGenre();
-    const auto& subs = m_selectedGenre->subGenres();
-    int row = 0;
-    for (std::size_t i = 0; i < subs.size(); ++i) {
-        if (subs[i].get() == current) row = static_cast<int>(i);
+    if (listRowOf(current) >= 0) {
+        selectSubGenre(current);
+    } else if (m_selectedGenre && !m_selectedGenre->subGenres().empty()) {
+        selectRow(0);
     }
-    if (!subs.empty()) selectRow(row);
+}
+
+int VXGenreSelectorViewController::listRowOf(const VXGenre* subGenre) const {
+    const auto found = std::find(m_rows.begin(), m_rows.end(), subGenre);
+    return subGenre && found != m_rows.end() ? static_cast<int>(found - m_rows.begin()) : -1;
+}
+
+void VXGenreSelectorViewController::selectSubGenre(const VXGenre* subGenre) {
+    if (listRowOf(subGenre) < 0 || !subGenre->parentGenre()) return;
+    const auto& subs = subGenre->parentGenre()->subGenres();
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+        if (subs[i].get() != subGenre) continue;
+        m_selectedGenre = subGenre->parentGenre();
+        selectRow(static_cast<int>(i));
+        return;
+    }
 }
 
 void VXGenreSelectorViewController::selectRow(int row) {
     if (!m_selectedGenre || row < 0 || row >= static_cast<int>(m_selectedGenre->subGenres().size()))
         return;
     m_selectedIndex = row;
-    m_genresTableView->setSelectedRow(row);
-    m_subGenreLabel->setText(fromStd(m_selectedGenre->subGenres()[row]->name()));
+    const VXGenre* sub = m_selectedGenre->subGenres()[static_cast<std::size_t>(row)].get();
+    m_genresTableView->setSelectedRow(listRowOf(sub));
+    m_genreLabel->setText(fromStd(m_selectedGenre->name()));
+    m_subGenreLabel->setText(fromStd(sub->name()));
     placeSubGenreLabel();
     m_focusedPanel = -1;
     m_genresTableView->setKeyFocus(false);
     reloadPanels();
     m_genreDetailTableView->scrollTo(0, false);
     // A guide to open only where the sub-genre has one.
-    m_pdfButton->setAlpha(selectedSubGenre() && selectedSubGenre()->pdfFileName() ? 1.0 : 0.35);
+    m_pdfButton->setAlpha(sub->pdfFileName() ? 1.0 : 0.35);
 }
 
 const VXGenre* VXGenreSelectorViewController::selectedSubGenre() const {
@@ -395,15 +422,7 @@ void VXGenreSelectorViewController::refreshAuditionState() {
 void VXGenreSelectorViewController::backButtonPressed() { close(); }
 
 void VXGenreSelectorViewController::helpButtonPressed() {
-    const QString address = m_c.settings ? fromStd(m_c.settings->text(kHelpAddressKey)) : QString();
-    if (address.isEmpty()) {
-        qInfo().noquote() << "korvane: no address is set for the style menu help (setting"
-                          << kHelpAddressKey << ")";
-    } else if (m_c.openUrl) {
-        m_c.openUrl(QUrl(address));
-    } else {
-        QDesktopServices::openUrl(QUrl(address));
-    }
+    VXHelpViewController::openHelp(HelpTopic::Browser, m_root, m_c.settings, m_c.openUrl);
     report("Genre selector help loaded");
 }
 
@@ -478,7 +497,10 @@ bool VXGenreSelectorViewController::handleKey(int key) {
                 focusPanel(
                     std::clamp(m_focusedPanel + step, 0, static_cast<int>(m_cells.size()) - 1));
             } else {
-                selectRow(m_selectedIndex + step);
+                // Through the whole list, from one genre into the next.
+                const int row = listRowOf(selectedSubGenre()) + step;
+                if (row >= 0 && row < static_cast<int>(m_rows.size()))
+                    selectSubGenre(m_rows[static_cast<std::size_t>(row)]);
                 m_genresTableView->setKeyFocus(true);
             }
             return true;

@@ -31,13 +31,13 @@ class VXLabel;
 class VXStyle;
 class VXStyleViewCell;
 
-// The genre browser: the sub-genres of the current top-level genre on the left, one panel per
-// style of the selected sub-genre on the right. A style is applied under the cadenza and
-// time-signature rules, started as a new track, heard before either (groove A through the sound
-// players, apart from the track), or met through its demo tracks; the sub-genre's groove guide
-// opens full screen. Keys: Up/Down move through the list or the panels, Right/Left (or Tab)
-// switch between them, Enter applies, Space plays or stops groove A, N creates a new track,
-// 1 to 9 open demos, G the guide, Esc goes back. Main thread only.
+// The genre browser: every genre's sub-genres on the left, each genre a heading over its own
+// (the current sub-genre selected), one panel per style of the selected sub-genre on the right. A
+// style is applied under the cadenza and time-signature rules, started as a new track, heard before
+// either (groove A through the sound players, apart from the track), or met through its demo
+// tracks; the sub-genre's groove guide opens full screen. Keys: Up/Down move through the list or
+// the panels, Right/Left (or Tab) switch between them, Enter applies, Space plays or stops groove
+// A, N creates a new track, 1 to 9 open demos, G the guide, Esc goes back. Main thread only.
 class VXGenreSelectorViewController : public VXViewController, public VXGenreStyleViewCellDelegate {
     Q_OBJECT
   public:
@@ -46,7 +46,7 @@ class VXGenreSelectorViewController : public VXViewController, public VXGenreSty
         KVAudioEngine& engine;
         NotificationCenter& notifications;
         AnalyticsLog* analytics = nullptr;
-        UserSettings* settings = nullptr;  // the help page's address
+        UserSettings* settings = nullptr;  // a web address for the help button
         // Opens a web address; the desktop's browser when empty.
         std::function<void(const QUrl&)> openUrl = {};
         // The sound players the audition plays through; none: the play controls do nothing.
@@ -54,9 +54,6 @@ class VXGenreSelectorViewController : public VXViewController, public VXGenreSty
         // Where the mixed auditions are kept; empty: "Auditions" in the temporary folder.
         std::filesystem::path auditionFolder = {};
     };
-
-    // The setting with the address of the online help for this screen.
-    static constexpr const char* kHelpAddressKey = "Korvane_StyleMenuHelpAddress";
 
     explicit VXGenreSelectorViewController(Collaborators collaborators, QObject* parent = nullptr);
     ~VXGenreSelectorViewController() override;
@@ -74,13 +71,17 @@ class VXGenreSelectorViewController : public VXViewController, public VXGenreSty
     void backButtonPressed();
     void helpButtonPressed();
     void pdfButtonTapped();
+    // Selects row `row` among the sub-genres of `selectedGenre`.
     void selectRow(int row);
+    // Selects a sub-genre of any genre; it and its genre become the selected ones.
+    void selectSubGenre(const VXGenre* subGenre);
     // Equal codes match, and so do 4/4 and 12/8 either way.
     static bool timeSignaturesCompatible(std::int64_t current, std::int64_t withSignature);
     // Shows the time-signature alert when the pair does not match.
     bool isValidTimeSignature(std::int64_t current, std::int64_t andNewTimeSignature);
 
     // ---- state, for the shell and tests ----
+    // The genre of the selected sub-genre.
     const VXGenre* selectedGenre() const { return m_selectedGenre; }
     int selectedIndex() const { return m_selectedIndex; }
     const VXGenre* selectedSubGenre() const;
@@ -113,6 +114,7 @@ class VXGenreSelectorViewController : public VXViewController, public VXGenreSty
     void updateGenreLabels();
     void placeSubGenreLabel();
     void selectCurrentGenreRow();
+    int listRowOf(const VXGenre* subGenre) const;
     void refreshAuditionState();
     QPixmap pictureFor(const VXStyle& style);
     void close();
@@ -124,6 +126,7 @@ class VXGenreSelectorViewController : public VXViewController, public VXGenreSty
     Collaborators m_c;
     VXGenreSelectorViewControllerDelegate* m_delegate = nullptr;
     const VXGenre* m_selectedGenre = nullptr;
+    std::vector<const VXGenre*> m_rows;  // the list's rows: every sub-genre, genre by genre
     int m_selectedIndex = -1;
     const VXStyle* m_selectedStyle = nullptr;
     bool m_isDisplayingDocument = false;

@@ -1,7 +1,6 @@
 #include "ui/mixer/VXMixerViewController.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
@@ -25,6 +24,7 @@
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
 #include "ui/base/VXStagePalette.h"
+#include "ui/info/VXHelpViewController.h"
 #include "ui/mixer/MixerResources.h"
 #include "ui/mixer/VXMixSlider.h"
 #include "ui/timeline/VXTrackContentPreviewViewController.h"
@@ -345,18 +345,7 @@ void VXMixerViewController::cymbalButtonPressed() {
 void VXMixerViewController::backButtonPressed() { close(); }
 
 void VXMixerViewController::helpButtonPressed() {
-    const QString address =
-        m_c.settings ? QString::fromStdString(m_c.settings->text(kHelpAddressKey)) : QString();
-    if (address.isEmpty()) {
-        qInfo().noquote() << "korvane: no address is set for the mixer help (setting"
-                          << kHelpAddressKey << ")";
-        return;
-    }
-    if (m_c.openUrl) {
-        m_c.openUrl(QUrl(address));
-    } else {
-        QDesktopServices::openUrl(QUrl(address));
-    }
+    VXHelpViewController::openHelp(HelpTopic::Mixer, m_root, m_c.settings, m_c.openUrl);
 }
 
 void VXMixerViewController::report(const char* phrase) {

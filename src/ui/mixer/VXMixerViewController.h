@@ -38,8 +38,6 @@ class VXMixerViewController : public VXViewController,
     Q_OBJECT
   public:
     static constexpr int kStripCount = 5;
-    // The setting that holds the address of the mixer's help page.
-    static constexpr const char* kHelpAddressKey = "Korvane_MixerHelpAddress";
 
     struct Collaborators {
         VXBackingTrackService& service;

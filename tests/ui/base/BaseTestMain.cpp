@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     korvane::VXAnimator::setDurationScale(0.0);
     int failures = 0;
-    for (auto* make : {newFaceCacheTest, newGestureTest, newImageAndFontTest, newLayoutEngineTest,
-                       newQtRunLoopTest}) {
+    for (auto* make : {newAlertAndNoticeTest, newFaceCacheTest, newGestureTest, newImageAndFontTest,
+                       newLayoutEngineTest, newQtRunLoopTest}) {
         std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }

@@ -77,12 +77,13 @@ class EditorTest : public QObject {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("hidden");
-        QTest::newRow("normal") << "normal"
-                                << QStringList{"play",  "rewind", "keyboard", "bpm",  "action",
-                                               "mixer", "genre",  "bio",      "join", "contentHelp"}
+        // Join is left out: it is greyed while no address is set, as in the rig.
+        QTest::newRow("normal") << "normal" << QStringList{"play",  "rewind", "keyboard",
+                                                           "bpm",   "action", "mixer",
+                                                           "genre", "bio",    "contentHelp"}
                                 << QStringList{"resetBpm", "editHelp", "trackBuilder"};
         QTest::newRow("tempo editing")
-            << "tempo" << QStringList{"bpm", "resetBpm", "join"}
+            << "tempo" << QStringList{"bpm", "resetBpm"}
             << QStringList{"play",  "rewind", "keyboard",    "action",   "mixer",
                            "genre", "bio",    "contentHelp", "editHelp", "trackBuilder"};
         QTest::newRow("edit mode")

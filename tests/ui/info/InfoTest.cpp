@@ -1,10 +1,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
+#include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "GuideScenes.h"
 #include "platform/UserSettings.h"
@@ -22,7 +25,9 @@
 #include "ui/info/VXHelpViewController.h"
 #include "ui/info/VXLinksViewController.h"
 #include "ui/info/WrappedTextView.h"
+#include "ui/mixer/VXMixerViewController.h"
 #include "ui/settings/VXGearSettingsView.h"
+#include "ui/support/ScaledScreenshots.h"
 
 Q_DECLARE_METATYPE(korvane::DeviceIdiom)
 
@@ -190,6 +195,68 @@ class InfoTest : public QObject {
         QCOMPARE(panel.opened.size(), 1);
     }
 
+    // An unset link's icon greys as the titles do: its accent gone, darker than when it is set.
+    void anUnsetLoopsLinkLosesItsAccent() {
+        EditorRig rig;
+        const auto look = [](QWidget* button) {
+            // As seen on the dark panel: over black, so faint edge pixels stay faint.
+            const QPixmap grab = button->grab();
+            QImage image(grab.size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter(&image).drawPixmap(0, 0, grab);
+            int chroma = 0;
+            int brightest = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    const int high = std::max({c.red(), c.green(), c.blue()});
+                    chroma = std::max(chroma, high - std::min({c.red(), c.green(), c.blue()}));
+                    brightest = std::max(brightest, high);
+                }
+            }
+            return std::pair{chroma, brightest};
+        };
+        LinksRig unset(rig);
+        const auto [greyChroma, greyBrightest] = look(unset.links->button(QStringLiteral("loops")));
+        rig.core->settings().setText(InfoSettings::kLoopsAddressKey, "https://example.org/loops");
+        LinksRig set(rig);
+        const auto [litChroma, litBrightest] = look(set.links->button(QStringLiteral("loops")));
+        QVERIFY2(greyChroma < 40, qPrintable(QString::number(greyChroma)));
+        QVERIFY2(litChroma > 100, qPrintable(QString::number(litChroma)));
+        QVERIFY(greyBrightest < litBrightest);
+    }
+
+    void theEditorsJoinButtonIsGreyWithoutAnAddress() {
+        EditorRig rig;
+        VXButton* join = rig.editor->button(QStringLiteral("join"));
+        QVERIFY(join->alpha() < 1.0);
+        QVERIFY(!join->receivesTouches());
+        // Still grey after the controls fade out for edit mode and back.
+        for (int i = 0; i < 2; ++i) {
+            click(rig.editor->button(QStringLiteral("keyboard")));
+            test::settle(rig);
+        }
+        QVERIFY(!rig.editor->isEditMode());
+        QVERIFY(join->alpha() > 0.0 && join->alpha() < 1.0);
+        QVERIFY(!join->receivesTouches());
+        // With an address it is lit and opens it.
+        rig.core->settings().setText(InfoSettings::kJoinAddressKey, "https://example.org/join");
+        QList<QUrl> opened;
+        VXTrackEditorViewController lit({.service = rig.core->service(),
+                                         .engine = rig.core->engine(),
+                                         .loop = rig.loop,
+                                         .notifications = rig.core->notifications(),
+                                         .settings = &rig.core->settings(),
+                                         .openUrl = [&opened](const QUrl& url) { opened << url; }});
+        lit.view()->setParent(rig.stage.get());
+        lit.view()->show();
+        VXButton* litJoin = lit.button(QStringLiteral("join"));
+        QCOMPARE(litJoin->alpha(), 1.0);
+        QVERIFY(litJoin->receivesTouches());
+        click(litJoin);
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/join"))});
+    }
+
     void contactUsComposesThroughTheMailHelper() {
         EditorRig rig;
         rig.core->settings().setText(InfoSettings::kSupportEmailKey, "help@example.org");
@@ -281,7 +348,14 @@ class InfoTest : public QObject {
         QVERIFY(links);
         // The editor under the panel takes no touches.
         QVERIFY(!rig.editor->button(QStringLiteral("play"))->receivesTouches());
+        // The close button lies on the panel, not half over the screen's own buttons beside it.
+        const auto frameOn = [&rig](const QWidget* w) {
+            return QRectF(w->mapTo(rig.stage.get(), QPointF()), QSizeF(w->size()));
+        };
+        const QRectF close = frameOn(links->button(QStringLiteral("close")));
+        QVERIFY(frameOn(links->noticeLabel()->parentWidget()).contains(close));
         saveScreenshot(*rig.stage, name);
+        test::saveScaledScreenshots(*rig.stage, name);
         links->aboutButtonPressed();
         test::settle(rig);
         saveScreenshot(*rig.stage, name + QStringLiteral("-about"));
@@ -439,6 +513,63 @@ class InfoTest : public QObject {
         QVERIFY(rig.editor->button(QStringLiteral("play"))->receivesTouches());
     }
 
+    // ---- notices ----
+
+    // A notice covers none of the editor's controls, in play or edit mode, at either size.
+    void noticesCoverNoControlOfTheEditor_data() {
+        QTest::addColumn<DeviceIdiom>("idiom");
+        QTest::newRow("tablet") << DeviceIdiom::Tablet;
+        QTest::newRow("phone") << DeviceIdiom::Phone;
+    }
+    void noticesCoverNoControlOfTheEditor() {
+        QFETCH(DeviceIdiom, idiom);
+        EditorRig rig(idiom);
+        test::openNamedDemo(rig);
+        QWidget* root = rig.editor->view();
+        const auto shows = [root](const QWidget* w) {
+            if (!w->isVisibleTo(root)) return false;
+            for (; w && w != root; w = w->parentWidget()) {
+                const auto* view = qobject_cast<const VXView*>(w);
+                if (view && view->alpha() < 0.05) return false;
+            }
+            return true;
+        };
+        const auto frameOn = [root](const QWidget* w) {
+            return QRectF(w->mapTo(root, QPointF()), QSizeF(w->size()));
+        };
+        for (const bool edit : {false, true}) {
+            if (edit) {
+                click(rig.editor->button(QStringLiteral("keyboard")));
+                test::settle(rig);
+                QVERIFY(rig.editor->isEditMode());
+            }
+            VXNotificationView::showMessage(QStringLiteral("Your track has been saved."));
+            test::settle(rig);
+            VXNotificationView* bar = VXNotificationView::instance();
+            QCOMPARE(bar->parentWidget(), root);
+            const QRectF notice = frameOn(bar);
+            QVERIFY(QRectF(root->rect()).contains(notice));
+            QVERIFY(shows(rig.editor->button(QString::fromLatin1(edit ? "trackBuilder" : "play"))));
+            for (const VXButton* button : root->findChildren<VXButton*>()) {
+                if (!shows(button)) continue;
+                QVERIFY2(!frameOn(button).intersects(notice),
+                         qPrintable(button->toolTip() + (edit ? " (edit mode)" : "")));
+            }
+            for (const char* area : {"timelineHost", "keySelectorHost"}) {
+                const auto* view = root->findChild<VXView*>(QString::fromLatin1(area));
+                QVERIFY(view);
+                if (shows(view)) QVERIFY2(!frameOn(view).intersects(notice), area);
+            }
+            const QString name = QStringLiteral("notice-%1-%2")
+                                     .arg(idiom == DeviceIdiom::Tablet ? "tablet" : "phone")
+                                     .arg(edit ? "edit" : "play");
+            saveScreenshot(*rig.stage, name);
+            test::saveScaledScreenshots(*rig.stage, name);
+            rig.loop.advance(5.0);  // the bar fades out
+            test::settle(rig);
+        }
+    }
+
     // ---- help ----
 
     void everyHelpButtonLandsOnItsPage() {
@@ -463,7 +594,36 @@ class InfoTest : public QObject {
             test::settle(rig);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        // The builder's help button.
+        // The mixer's help button and its key.
+        click(rig.editor->button("keyboard"));  // back from edit mode
+        test::settle(rig);
+        click(rig.editor->button("mixer"));
+        test::settle(rig);
+        auto* mixer = rig.editor->view()->findChild<VXMixerViewController*>();
+        QVERIFY(mixer);
+        QWidget* window = mixer->view()->window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        for (const bool byKey : {false, true}) {
+            if (byKey) {
+                QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+            } else {
+                click(mixer->helpButton());
+            }
+            test::settle(rig);
+            VXHelpViewController* help = shownHelp(mixer->view());
+            QVERIFY2(help, byKey ? "mixer F1" : "mixer button");
+            QCOMPARE(help->source(), QUrl(QStringLiteral("qrc:/guide/mixer.html")));
+            click(help->button(QStringLiteral("close")));
+            test::settle(rig);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        click(mixer->backButton());
+        test::settle(rig);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The builder's help button, in edit mode.
+        click(rig.editor->button("keyboard"));
+        test::settle(rig);
         click(rig.editor->button("trackBuilder"));
         test::settle(rig);
         auto* builder = shown<TrackBuilderViewController>(rig);

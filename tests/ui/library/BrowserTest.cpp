@@ -1,6 +1,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QTest>
+#include <QWheelEvent>
 #include <fstream>
 #include <sstream>
 
@@ -14,9 +15,13 @@
 #include "ui/base/Screenshot.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
+#include "ui/info/VXHelpViewController.h"
 #include "ui/library/GuideViewController.h"
 #include "ui/library/StyleAudition.h"
 #include "ui/library/SubGenreListView.h"
+#include "ui/support/ScaledScreenshots.h"
+
+Q_DECLARE_METATYPE(korvane::DeviceIdiom)
 
 using namespace korvane;
 using korvane::test::click;
@@ -54,8 +59,10 @@ class BrowserTest : public QObject {
         QVERIFY(browser);
         QCOMPARE(browser->genreLabelText(), QStringLiteral("Pop & Rock"));
         QCOMPARE(browser->subGenreLabelText(), QStringLiteral("Pop Ballad"));
-        QCOMPARE(browser->genresTableView()->names(),
-                 QStringList({"Rock", "Pop Ballad", "Country"}));
+        QCOMPARE(browser->genresTableView()->titles(),
+                 QStringList({"Pop & Rock", "Soul & Funk", "Swing & Jazz", "World & Odd Time"}));
+        QCOMPARE(browser->genresTableView()->names().mid(0, 4),
+                 QStringList({"Rock", "Pop Ballad", "Country", "Funk"}));
         QCOMPARE(browser->selectedIndex(), 1);
         QCOMPARE(browser->styleCells().size(), std::size_t{2});
         // The divider shows under every panel but the last.
@@ -75,6 +82,86 @@ class BrowserTest : public QObject {
         QCOMPARE(rig.top(), static_cast<VXViewController*>(rig.editor));
     }
 
+    void everySubGenreCanBeReachedByClicksAndKeys_data() {
+        QTest::addColumn<DeviceIdiom>("idiom");
+        QTest::newRow("tablet") << DeviceIdiom::Tablet;
+        QTest::newRow("phone") << DeviceIdiom::Phone;
+    }
+    void everySubGenreCanBeReachedByClicksAndKeys() {
+        QFETCH(DeviceIdiom, idiom);
+        LibraryRig rig(1, idiom);
+        auto* browser = rig.openBrowser();
+        SubGenreListView* list = browser->genresTableView();
+        QStringList genres;
+        std::vector<const VXGenre*> subs;
+        for (const auto& genre : rig.core->service().genres()) {
+            genres << QString::fromStdString(genre->name());
+            for (const auto& sub : genre->subGenres()) subs.push_back(sub.get());
+        }
+        QCOMPARE(list->titles(), genres);
+        const auto shows = [&](const VXGenre* sub) {
+            return browser->selectedSubGenre() == sub &&
+                   browser->selectedGenre() == sub->parentGenre() &&
+                   browser->genreLabelText() ==
+                       QString::fromStdString(sub->parentGenre()->name()) &&
+                   browser->subGenreLabelText() == QString::fromStdString(sub->name()) &&
+                   browser->styleCells().size() == sub->styles().size() &&
+                   browser->styleCells().front()->style() == sub->styles().front().get();
+        };
+        // A genre's heading is no row: a click on it changes nothing.
+        QVERIFY(shows(subs.front()));
+        const QRectF heading = list->headingRect(1);
+        QVERIFY(heading.top() >= 0 && heading.bottom() <= list->height());
+        click(list, heading.center().toPoint());
+        QVERIFY(shows(subs.front()));
+        // By mouse: each row brought into view with the wheel, then clicked.
+        for (std::size_t i = 0; i < subs.size(); ++i) {
+            const int row = static_cast<int>(i);
+            for (int turn = 0; turn < 40; ++turn) {
+                const QRectF r = list->rowRect(row);
+                if (r.top() >= 0 && r.bottom() <= list->height()) break;
+                const int notch = r.top() < 0 ? 120 : -120;
+                QWheelEvent wheel(QPointF(list->rect().center()),
+                                  list->mapToGlobal(QPointF(list->rect().center())), QPoint(),
+                                  QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                  false);
+                QCoreApplication::sendEvent(list, &wheel);
+            }
+            const QRectF r = list->rowRect(row);
+            QVERIFY2(r.top() >= 0 && r.bottom() <= list->height(), subs[i]->name().c_str());
+            click(list, r.center().toPoint());
+            QVERIFY2(shows(subs[i]), subs[i]->name().c_str());
+        }
+        // By keys: Up walks back through every genre to the first row, Down to the last.
+        for (std::size_t i = subs.size() - 1; i-- > 0;) {
+            key(browser->view(), Qt::Key_Up);
+            QVERIFY2(shows(subs[i]), subs[i]->name().c_str());
+        }
+        key(browser->view(), Qt::Key_Up);
+        QVERIFY(shows(subs.front()));
+        for (std::size_t i = 1; i < subs.size(); ++i) {
+            key(browser->view(), Qt::Key_Down);
+            QVERIFY2(shows(subs[i]), subs[i]->name().c_str());
+            QVERIFY(QRectF(list->rect()).contains(list->rowRect(static_cast<int>(i))));
+        }
+        // A style of another genre applies from there.
+        const VXStyle* current = rig.core->service().currentStyle();
+        const VXGenre* other = nullptr;
+        for (const VXGenre* sub : subs) {
+            if (sub->parentGenre() != current->genre().parentGenre() && !sub->isCadenza() &&
+                VXGenreSelectorViewController::timeSignaturesCompatible(
+                    current->timeSignature(), sub->styles().front()->timeSignature()))
+                other = sub;
+        }
+        QVERIFY(other);
+        browser->selectSubGenre(other);
+        key(browser->view(), Qt::Key_Right);
+        key(browser->view(), Qt::Key_Return);
+        rig.loop.runUntilIdle();
+        QCOMPARE(rig.core->service().currentStyle(), other->styles().front().get());
+        QCOMPARE(rig.top(), static_cast<VXViewController*>(rig.editor));
+    }
+
     void applyFollowsTheCadenzaAndTimeSignatureRules_data() {
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("applied");
@@ -82,6 +169,8 @@ class BrowserTest : public QObject {
         QTest::newRow("4/4 onto 12/8") << 1 << 4 << QString();
         QTest::newRow("12/8 onto 4/4") << 4 << 3 << QString();
         QTest::newRow("4/4 to 4/4 of another sub-genre") << 1 << 6 << QString();
+        QTest::newRow("4/4 to 4/4 of another genre") << 1 << 7 << QString();
+        QTest::newRow("4/4 onto an odd time of another genre") << 1 << 16 << kTimeSignatureAlert;
         QTest::newRow("3/4 onto 4/4") << 1 << 5 << kTimeSignatureAlert;
         QTest::newRow("4/4 onto 3/4") << 5 << 6 << kTimeSignatureAlert;
         QTest::newRow("into a cadenza genre") << 11 << 13 << kCadenzaAlert;
@@ -326,14 +415,46 @@ class BrowserTest : public QObject {
         QCOMPARE(browser->selectedIndex(), 1);
     }
 
-    void helpOpensItsAddressAndLogs() {
+    void helpOpensTheBrowserPageOrItsAddress_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("button") << false << QString();
+        QTest::newRow("F1") << true << QString();
+        QTest::newRow("button, address set") << false << QStringLiteral("https://example.org/s");
+        QTest::newRow("F1, address set") << true << QStringLiteral("https://example.org/s");
+    }
+    void helpOpensTheBrowserPageOrItsAddress() {
+        QFETCH(bool, byKey);
+        QFETCH(QString, address);
         LibraryRig rig(1);
-        rig.core->settings().setText(VXGenreSelectorViewController::kHelpAddressKey,
-                                     "https://example.org/styles");
+        if (!address.isEmpty())
+            rig.core->settings().setText("Korvane_BrowserHelpAddress", address.toStdString());
         auto* browser = rig.openBrowser();
-        click(browser->button("help"));
-        QCOMPARE(rig.opened.size(), std::size_t{1});
-        QCOMPARE(rig.opened.front(), QUrl(QStringLiteral("https://example.org/styles")));
+        if (byKey) {
+            key(browser->view(), Qt::Key_F1);
+        } else {
+            click(browser->button("help"));
+        }
+        rig.loop.runUntilIdle();
+        VXHelpViewController* help = nullptr;
+        for (auto* shown : browser->view()->findChildren<VXHelpViewController*>()) {
+            if (shown->isViewLoaded() && shown->view()->isVisible()) help = shown;
+        }
+        if (address.isEmpty()) {
+            QVERIFY(help);
+            QCOMPARE(help->source(), QUrl(QStringLiteral("qrc:/guide/browser.html")));
+            QVERIFY(rig.opened.empty());
+            // The browser takes no keys under its help.
+            key(browser->view(), Qt::Key_Down);
+            QCOMPARE(browser->selectedIndex(), 0);
+            click(help->button(QStringLiteral("close")));
+            rig.loop.runUntilIdle();
+            key(browser->view(), Qt::Key_Down);
+            QCOMPARE(browser->selectedIndex(), 1);
+        } else {
+            QVERIFY(!help);
+            QCOMPARE(rig.opened, std::vector<QUrl>{QUrl(address)});
+        }
         QVERIFY(fileText(rig.scratch / "analytics.jsonl").find("Genre selector help loaded") !=
                 std::string::npos);
     }
@@ -355,11 +476,41 @@ class BrowserTest : public QObject {
         QVERIFY(!browser->audition().playing());
     }
 
+    void aNoticeCoversNoControl_data() {
+        QTest::addColumn<DeviceIdiom>("idiom");
+        QTest::newRow("tablet") << DeviceIdiom::Tablet;
+        QTest::newRow("phone") << DeviceIdiom::Phone;
+    }
+    void aNoticeCoversNoControl() {
+        QFETCH(DeviceIdiom, idiom);
+        LibraryRig rig(16, idiom);
+        auto* browser = rig.openBrowser();
+        QWidget* root = browser->view();
+        VXNotificationView::showMessage(QStringLiteral("Groove A of style 16 cannot be played"));
+        rig.loop.runUntilIdle();
+        VXNotificationView* bar = VXNotificationView::instance();
+        QCOMPARE(bar->parentWidget(), root);
+        const auto frameOn = [root](const QWidget* w) {
+            return QRectF(w->mapTo(root, QPointF()), QSizeF(w->size()));
+        };
+        const QRectF notice = frameOn(bar);
+        QVERIFY(QRectF(root->rect()).contains(notice));
+        QVERIFY(!notice.intersects(frameOn(browser->genresTableView())));
+        QVERIFY(!notice.intersects(frameOn(browser->genreDetailTableView())));
+        for (const char* name : {"back", "help", "pdf"})
+            QVERIFY2(!notice.intersects(frameOn(browser->button(name))), name);
+        const QString shot = idiom == DeviceIdiom::Tablet ? QStringLiteral("browser-tablet-notice")
+                                                          : QStringLiteral("browser-phone-notice");
+        saveScreenshot(*rig.stage, shot);
+        test::saveScaledScreenshots(*rig.stage, shot);
+    }
+
     void screenshotsAtTabletAndPhoneSize() {
         {
             LibraryRig rig(7);
             auto* browser = rig.openBrowser();
             saveScreenshot(*rig.stage, QStringLiteral("browser-tablet"));
+            test::saveScaledScreenshots(*rig.stage, QStringLiteral("browser-tablet"));
             // The keys' place: the second panel, scrolled into view.
             key(browser->view(), Qt::Key_Right);
             key(browser->view(), Qt::Key_Down);
@@ -369,6 +520,7 @@ class BrowserTest : public QObject {
         LibraryRig rig(16, DeviceIdiom::Phone);
         auto* browser = rig.openBrowser();
         saveScreenshot(*rig.stage, QStringLiteral("browser-phone"));
+        test::saveScaledScreenshots(*rig.stage, QStringLiteral("browser-phone"));
         click(browser->button("pdf"));
         rig.loop.runUntilIdle();
         QTest::qWait(500);

@@ -12,10 +12,10 @@
 #include "platform/VirtualTimeRunLoop.h"
 #include "service/VXBackingTrackService.h"
 #include "shell/KorvaneCore.h"
-#include "ui/base/VXNavigationController.h"
 #include "support/ScratchFolder.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXButton.h"
+#include "ui/base/VXNavigationController.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXView.h"
 #include "ui/editor/VXTrackEditorViewController.h"
@@ -114,18 +114,13 @@ struct LibraryRig {
 
     // The panel of a style in the browser, brought into view; selects its sub-genre first.
     static VXStyleViewCell* panelOf(VXGenreSelectorViewController& browser, const VXStyle* style) {
-        const auto& subs = browser.selectedGenre()->subGenres();
-        for (std::size_t row = 0; row < subs.size(); ++row) {
-            if (subs[row].get() != &style->genre()) continue;
-            if (browser.selectedIndex() != static_cast<int>(row))
-                browser.selectRow(static_cast<int>(row));
-            for (VXStyleViewCell* cell : browser.styleCells()) {
-                if (cell->style() != style) continue;
-                StylePanelScrollView* scroll = browser.genreDetailTableView();
-                const double top = cell->frame().top() + scroll->contentOffset();
-                scroll->scrollToVisible(top, top + cell->height(), false);
-                return cell;
-            }
+        if (browser.selectedSubGenre() != &style->genre()) browser.selectSubGenre(&style->genre());
+        for (VXStyleViewCell* cell : browser.styleCells()) {
+            if (cell->style() != style) continue;
+            StylePanelScrollView* scroll = browser.genreDetailTableView();
+            const double top = cell->frame().top() + scroll->contentOffset();
+            scroll->scrollToVisible(top, top + cell->height(), false);
+            return cell;
         }
         return nullptr;
     }
