@@ -106,7 +106,8 @@ class StartupTest : public QObject {
         QVERIFY2(alert->message().contains(why), qPrintable(alert->message()));
         QCOMPARE(launch.core->engine().currentTrack(), track);
         QCOMPARE(launch.editor->titleText(), QStringLiteral("Garage Anthem*"));
-        saveScreenshot(*launch.delegate->window(), QStringLiteral("open-failed-alert"));
+        saveScreenshot(*launch.delegate->window(), QStringLiteral("open-failed-alert-") +
+                                                       QLatin1String(QTest::currentDataTag()));
         alert->dismiss(0);
         QVERIFY(!launch.core->service().urlToLoad());
     }

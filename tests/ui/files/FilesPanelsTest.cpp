@@ -299,7 +299,7 @@ class FilesPanelsTest : public QObject {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("why");
         QTest::newRow("garbage") << QByteArray("\x89PNG\r\n") << QStringLiteral("not a text");
-        QTest::newRow("truncated") << QByteArray(R"({"Style": 101, "TrackItems": [{"Beat)")
+        QTest::newRow("truncated") << QByteArray("{\"Style\": 101, \"TrackItems\": [{\"Beat")
                                    << QStringLiteral("not a track");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("empty");
         QTest::newRow("nested") << QByteArray("{\"TrackItems\": ") + QByteArray(40, '[') +
