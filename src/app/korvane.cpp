@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/KVAudioEngine.h"
 #include "engine/VXAudioService.h"
 #include "gear/GearSession.h"
 #include "platform/StorageRoots.h"
 #include "platform/audio/graph/AudioBackendFactory.h"
+#include "service/VXBackingTrackService.h"
 #include "shell/CrashHandler.h"
 #include "shell/KorvaneCore.h"
+#include "shell/QuitSaver.h"
 #include "shell/SingleInstance.h"
 #include "shell/VXAppDelegate.h"
 #include "ui/base/LayoutEngine.h"
@@ -218,8 +221,21 @@ int main(int argc, char** argv) {
                          }
                          if (files.isEmpty()) delegate.openURL(QString());
                      });
+    // Every change the screen showed survives quitting, the session's end and a terminating
+    // signal, not only the next 30-second autosave.
+    QuitSaver quitSaver(
+        [&core] {
+            // Before start-up has restored a track there is nothing to keep.
+            return !core.engine().currentTrack() || core.service().autosave();
+        },
+        [] { QApplication::quit(); });
+    if (!quitSaver.installSignalHandlers())
+        std::cerr << "korvane: cannot catch SIGTERM, SIGHUP and SIGINT to save before ending\n";
+
     delegate.didFinishLaunching();
     for (const QString& file : arguments->files) delegate.openURL(file);
     const int result = QApplication::exec();
+    // Ended by a signal: say so in the exit status, as a shell expects.
+    if (quitSaver.endingSignal() != 0) return 128 + quitSaver.endingSignal();
     return result;
 }

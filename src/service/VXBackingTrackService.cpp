@@ -7,6 +7,7 @@
 
 #include "engine/KVAudioEngine.h"
 #include "model/NotificationNames.h"
+#include "model/TempoRounding.h"
 #include "model/TrackDocument.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -24,6 +25,38 @@ std::mutex gInstanceMutex;
 std::unique_ptr<VXBackingTrackService> gInstance;
 // Release on install pairs with acquire in instance(): the service is fully built when seen.
 std::atomic<VXBackingTrackService*> gInstancePointer{nullptr};
+
+// Why a document could not be opened, as the alert says it.
+std::string openFailureText(const std::filesystem::path& path, const DocumentReadFailure& failure) {
+    std::string why;
+    switch (failure.reason) {
+        case DocumentReadFailure::Reason::kUnreadable: {
+            // The reader names the whole path; the alert names the file once, up front.
+            const std::string prefix = "cannot read " + path.string() + ": ";
+            std::string cause = failure.detail.rfind(prefix, 0) == 0
+                                    ? failure.detail.substr(prefix.size())
+                                    : failure.detail;
+            why = "it cannot be read (" + cause + ")";
+            break;
+        }
+        case DocumentReadFailure::Reason::kNotText:
+            why = "it is not a text file, so not a track";
+            break;
+        case DocumentReadFailure::Reason::kNotJson:
+            if (std::error_code error; std::filesystem::file_size(path, error) == 0 && !error) {
+                why = "the file is empty";
+                break;
+            }
+            [[fallthrough]];
+        case DocumentReadFailure::Reason::kNotAnObject:
+            why = "it is damaged or not a track (" + failure.detail + ")";
+            break;
+        case DocumentReadFailure::Reason::kBeyondLimits:
+            why = "it is larger than a track may be (" + failure.detail + ")";
+            break;
+    }
+    return "\u201c" + path.filename().string() + "\u201d could not be opened: " + why + ".";
+}
 
 }  // namespace
 
@@ -151,20 +184,23 @@ void VXBackingTrackService::setStartBar(std::int64_t start, std::int64_t endBar)
 
 // ---- documents ----
 
-std::string VXBackingTrackService::documentText(VXTrack& track, bool singlePrecisionSpeed) const {
+std::string VXBackingTrackService::documentText(VXTrack& track) const {
     TrackDocument::Settings settings;
     if (const VXGenre* genre = m_engine.currentGenre()) settings.genreName = genre->name();
-    if (const VXStyle* style = m_engine.currentStyle()) settings.styleNumber = style->number();
+    const VXStyle* style = m_engine.currentStyle();
+    if (style != nullptr) settings.styleNumber = style->number();
     settings.loopStartBar = m_engine.loopStartBarNumber();
     settings.loopEndBar = m_engine.loopEndBarNumber();
-    settings.playbackSpeed = m_engine.speedFactor();
-    return TrackDocument::text(track, settings,
-                               singlePrecisionSpeed ? TrackDocument::SpeedPrecision::kSingle
-                                                    : TrackDocument::SpeedPrecision::kDouble);
+    // A tempo set in whole beats per minute is stored as exactly that tempo's speed, and the
+    // autosave too keeps it as a double: where a 32-bit float lands a hair below the tempo, this
+    // comes back as itself after any number of restarts.
+    settings.playbackSpeed =
+        TempoRounding::speedToStore(style != nullptr ? style->bpm() : 0, m_engine.speedFactor());
+    return TrackDocument::text(track, settings, TrackDocument::SpeedPrecision::kDouble);
 }
 
 std::string VXBackingTrackService::fileContentsForCurrentTrack() {
-    return documentText(*currentTrack(), false);
+    return documentText(*currentTrack());
 }
 
 bool VXBackingTrackService::fileExistsForCurrentTrack() {
@@ -178,7 +214,7 @@ bool VXBackingTrackService::saveCurrentTrack() {
         m_analytics->event("Track Saved", {{"Genre", genre != nullptr ? genre->name() : ""}});
     }
     const std::shared_ptr<VXTrack> track = currentTrack();
-    const std::string text = documentText(*track, false);
+    const std::string text = documentText(*track);
     // A failed write leaves the track unsaved, so the user is not told the work is safe.
     if (!m_documents.saveTrack(text, track->trackName(), track->trackAuthor(), &m_lastSaveError))
         return false;
@@ -189,12 +225,13 @@ bool VXBackingTrackService::saveCurrentTrack() {
 }
 
 bool VXBackingTrackService::loadCurrentTrackFromPath(
-    const std::optional<std::filesystem::path>& path) {
+    const std::optional<std::filesystem::path>& path, DocumentReadFailure* failure) {
     if (!path) return false;
-    DocumentReadFailure failure;
-    std::optional<TrackDocument> document = TrackDocument::read(*path, &failure);
+    DocumentReadFailure why;
+    std::optional<TrackDocument> document = TrackDocument::read(*path, &why);
     if (!document) {
-        *m_log << "Could not read the track document " << *path << ": " << failure.detail << '\n';
+        *m_log << "Could not read the track document " << *path << ": " << why.detail << '\n';
+        if (failure != nullptr) *failure = std::move(why);
         return false;
     }
     // The style first, so bars are counted in the document's own style.
@@ -209,13 +246,21 @@ bool VXBackingTrackService::loadCurrentTrackFromPath(
     return true;
 }
 
-void VXBackingTrackService::openTrack(const std::filesystem::path& path) {
-    loadCurrentTrackFromPath(path);
+bool VXBackingTrackService::openTrack(const std::filesystem::path& path) {
+    DocumentReadFailure failure;
+    if (!loadCurrentTrackFromPath(path, &failure)) {
+        // Nothing was opened: the current track keeps its unsaved mark and nobody is told of
+        // a change.
+        m_lastOpenError = openFailureText(path, failure);
+        return false;
+    }
+    m_lastOpenError.clear();
     report("Track opened");
     if (const std::shared_ptr<VXTrack> track = m_engine.currentTrack()) {
         track->setTrackState(VXTrack::kTrackStateSaved);
     }
     m_notifications.post(kTrackChangedNotification, this);
+    return true;
 }
 
 void VXBackingTrackService::deleteTrack(const std::filesystem::path& path) {
@@ -226,7 +271,7 @@ void VXBackingTrackService::deleteTrack(const std::filesystem::path& path) {
 bool VXBackingTrackService::autosave() {
     const std::shared_ptr<VXTrack> track = m_engine.currentTrack();
     if (!track) return false;
-    return m_documents.writeAutosave(documentText(*track, true));
+    return m_documents.writeAutosave(documentText(*track));
 }
 
 void VXBackingTrackService::loadAutoSaveIfPresent() {
@@ -252,7 +297,8 @@ void VXBackingTrackService::neoTrack() {
     const VXStyle* style = m_engine.currentStyle();
     const std::uint32_t beats = style != nullptr ? style->beatCount() : VXTrack::kDefaultBeatCount;
     track->addTrackItem(trackItemWithKey(0, 0, beats));
-    track->setTrackState(VXTrack::kTrackStateModified);
+    // Nothing in an untouched new track is worth saving: it shows no unsaved mark until edited.
+    track->setTrackState(VXTrack::kTrackStateSaved);
     m_engine.setSpeedFactor(1.0);
     report("New track created");
     m_notifications.post(kTrackChangedNotification, this);

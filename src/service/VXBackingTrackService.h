@@ -11,6 +11,7 @@
 
 #include "model/DocumentStore.h"
 #include "model/GenreCatalogue.h"
+#include "model/TrackDocument.h"
 #include "platform/StorageRoots.h"
 #include "platform/TimerHandle.h"
 
@@ -100,15 +101,23 @@ class VXBackingTrackService {
     bool saveCurrentTrack();
     // Why the last save failed ("writing: No space left on device"); empty after a success.
     const std::string& lastSaveError() const { return m_lastSaveError; }
-    // Reads the document, then marks the current track saved and posts "trackchanged" (also
-    // when the document could not be read, which leaves the current track as it was).
-    void openTrack(const std::filesystem::path& path);
+    // Reads the document, then marks the current track saved and posts "trackchanged". A
+    // document that cannot be opened changes nothing, the track's unsaved mark included, and
+    // gives false; `lastOpenError` then says why, for the alert.
+    bool openTrack(const std::filesystem::path& path);
+    // Why the last open failed, in words for the user ("“Song.kvd” could not be opened: ...");
+    // empty after a success.
+    const std::string& lastOpenError() const { return m_lastOpenError; }
     // Style, track, speed and loop markers from the document; false, with nothing changed, for
-    // an absent path or a document that cannot be read or is not a JSON object.
-    bool loadCurrentTrackFromPath(const std::optional<std::filesystem::path>& path);
+    // an absent path or a document that cannot be read or is not a JSON object. `failure`, when
+    // given, says why.
+    bool loadCurrentTrackFromPath(const std::optional<std::filesystem::path>& path,
+                                  DocumentReadFailure* failure = nullptr);
     // Removes the document; the current track is not affected.
     void deleteTrack(const std::filesystem::path& path);
-    // Writes the current track to the autosave document; false when the write failed.
+    // Writes the current track to the autosave document; false when the write failed. Also
+    // what the shell calls on quitting, on a terminating signal and at the end of the session,
+    // so no change the screen showed is lost.
     bool autosave();
     void loadAutoSaveIfPresent();
     // Stops and replaces the current track with one normal block of the current style.
@@ -119,7 +128,7 @@ class VXBackingTrackService {
 
   private:
     void report(const std::string& phrase);
-    std::string documentText(VXTrack& track, bool singlePrecisionSpeed) const;
+    std::string documentText(VXTrack& track) const;
 
     KVAudioEngine& m_engine;
     RunLoop& m_mainLoop;
@@ -133,6 +142,7 @@ class VXBackingTrackService {
     bool m_initialized = false;
     TimerHandle m_autosaveTimer;
     std::string m_lastSaveError;
+    std::string m_lastOpenError;
 };
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <algorithm>
 
 #include "shell/MprisPlayerAdaptor.h"
 #include "shell/MprisRootAdaptor.h"
@@ -56,6 +57,10 @@ QVariantMap MprisPlayer::metadata() const {
     return map;
 }
 
+qint64 MprisPlayer::position() const {
+    return m_callbacks.position ? std::max<qint64>(0, m_callbacks.position()) : 0;
+}
+
 void MprisPlayer::changed() {
     if (!m_registered) return;
     const QString status = playbackStatus();
@@ -90,6 +95,8 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisPlayer* player, QObject* object)
 QString MprisPlayerAdaptor::playbackStatus() const { return m_player->playbackStatus(); }
 
 QVariantMap MprisPlayerAdaptor::metadata() const { return m_player->metadata(); }
+
+qlonglong MprisPlayerAdaptor::position() const { return m_player->position(); }
 
 void MprisPlayerAdaptor::Play() {
     if (m_player->callbacks().play) m_player->callbacks().play();

@@ -19,6 +19,8 @@ class MprisPlayer : public QObject {
         std::function<void()> play, pause, togglePlayback, stop, raise, quit;
         std::function<bool()> isPlaying;
         std::function<QString()> title;
+        // Time played into the track, in microseconds of real time.
+        std::function<qint64()> position;
     };
 
     explicit MprisPlayer(Callbacks callbacks, QObject* parent = nullptr);
@@ -36,6 +38,7 @@ class MprisPlayer : public QObject {
     const Callbacks& callbacks() const { return m_callbacks; }
     QString playbackStatus() const;
     QVariantMap metadata() const;
+    qint64 position() const;
 
   private:
     Callbacks m_callbacks;

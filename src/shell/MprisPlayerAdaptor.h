@@ -32,7 +32,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     QVariantMap metadata() const;
     double rate() const { return 1.0; }
     double volume() const { return 1.0; }
-    qlonglong position() const { return 0; }
+    qlonglong position() const;
     bool yes() const { return true; }
     bool no() const { return false; }
 

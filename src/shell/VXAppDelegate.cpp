@@ -1,9 +1,12 @@
 #include "shell/VXAppDelegate.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QEvent>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 
 #include "engine/KVAudioEngine.h"
 #include "model/NotificationNames.h"
@@ -11,6 +14,7 @@
 #include "platform/AnalyticsLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserSettings.h"
+#include "service/PlaybackNotices.h"
 #include "service/VXBackingTrackService.h"
 #include "shell/JackHub.h"
 #include "shell/KorvaneCore.h"
@@ -41,6 +45,8 @@ VXAppDelegate::VXAppDelegate(KorvaneCore& core, EditorFactory makeEditor, QObjec
 
 VXAppDelegate::~VXAppDelegate() {
     m_core.notifications().removeObserver(this);
+    m_playbackNotices.reset();
+    if (m_window) m_window->removeEventFilter(this);
     m_hub.reset();
     m_window.reset();
     VXNotificationView::uninstall();
@@ -67,6 +73,22 @@ bool VXAppDelegate::didFinishLaunching() {
     m_hud->raise();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &VXAppDelegate::applicationStateChanged);
+    // Minimising and hiding the window are what move the app out of the foreground.
+    m_window->installEventFilter(this);
+    // So does the session locking (best effort: desktops that announce it on the session bus).
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        for (const QString& path :
+             {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
+            bus.connect(QString(), path, QStringLiteral("org.freedesktop.ScreenSaver"),
+                        QStringLiteral("ActiveChanged"), this, SLOT(sessionLockChanged(bool)));
+        }
+    }
+    // Missing sound files and playback faults are told on the notice bar; playing goes on.
+    m_playbackNotices = std::make_unique<PlaybackNotices>(
+        m_core.engine(), m_core.loop(), m_core.notifications(), [](const std::string& text) {
+            VXNotificationView::showMessage(QString::fromStdString(text));
+        });
 
     // Remote control follows the transport and the title.
     m_mpris = new MprisPlayer({.play = [this] { m_core.service().play(); },
@@ -87,7 +109,8 @@ bool VXAppDelegate::didFinishLaunching() {
                                        return track && track->trackName()
                                                   ? QString::fromStdString(*track->trackName())
                                                   : QStringLiteral("Untitled track");
-                                   }},
+                                   },
+                               .position = [this] { return playPositionMicroseconds(); }},
                               this);
     m_mpris->registerOnSessionBus();
     for (const char* name : {kPlaybackStartedNotification, kPlaybackStoppedNotification,
@@ -97,9 +120,19 @@ bool VXAppDelegate::didFinishLaunching() {
     }
 
     m_window->show();
+    m_wasInForeground = !isBackground();
+    if (m_inhibitor) m_inhibitor->setInhibited(m_wasInForeground);
     // The splash screen's first appearance comes once the window is up.
     QTimer::singleShot(0, this, [this] { m_splash->viewDidAppear(); });
     return true;
+}
+
+qint64 VXAppDelegate::playPositionMicroseconds() const {
+    KVAudioEngine& engine = m_core.engine();
+    const double speed = engine.speedFactor() > 0.0 ? engine.speedFactor() : 1.0;
+    // As the timeline's clock counts it: beats played at the tempo the track plays at.
+    const double seconds = engine.beatIndex() * engine.timeIntervalPerBeat() / speed;
+    return std::isfinite(seconds) && seconds > 0.0 ? static_cast<qint64>(seconds * 1e6) : 0;
 }
 
 void VXAppDelegate::setupHud() { m_hud = new VXProgressHud(m_window->stage()); }
@@ -136,13 +169,13 @@ void VXAppDelegate::applicationWillResignActive() {
 }
 
 bool VXAppDelegate::isBackground() const {
-    if (m_background) return true;
+    if (m_background || m_applicationHidden || m_sessionLocked) return true;
     return m_window && (m_window->isMinimized() || !m_window->isVisible());
 }
 
 void VXAppDelegate::setBackground(bool background) {
     m_background = background;
-    if (m_inhibitor) m_inhibitor->setInhibited(!background);
+    foregroundMayHaveChanged();
 }
 
 bool VXAppDelegate::mailCheck() {
@@ -153,11 +186,38 @@ bool VXAppDelegate::mailCheck() {
 }
 
 void VXAppDelegate::applicationStateChanged(Qt::ApplicationState state) {
-    const bool active = state == Qt::ApplicationActive;
-    if (m_wasActive && !active) applicationWillResignActive();
-    m_wasActive = active;
-    m_background = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
-    if (m_inhibitor) m_inhibitor->setInhibited(active);
+    m_applicationHidden = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
+    foregroundMayHaveChanged();
+}
+
+void VXAppDelegate::sessionLockChanged(bool locked) {
+    m_sessionLocked = locked;
+    foregroundMayHaveChanged();
+}
+
+bool VXAppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window.get()) {
+        switch (event->type()) {
+            case QEvent::WindowStateChange:
+            case QEvent::Hide:
+            case QEvent::Show:
+                // The window's state is settled by the time the queued call runs.
+                QMetaObject::invokeMethod(this, &VXAppDelegate::foregroundMayHaveChanged,
+                                          Qt::QueuedConnection);
+                break;
+            default:
+                break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void VXAppDelegate::foregroundMayHaveChanged() {
+    const bool inForeground = !isBackground();
+    if (inForeground == m_wasInForeground) return;
+    m_wasInForeground = inForeground;
+    if (!inForeground) applicationWillResignActive();
+    if (m_inhibitor) m_inhibitor->setInhibited(inForeground);
 }
 
 }  // namespace korvane

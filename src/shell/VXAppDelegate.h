@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <Qt>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,7 @@ namespace korvane {
 class JackHub;
 class KorvaneCore;
 class MprisPlayer;
+class PlaybackNotices;
 class ScreensaverInhibitor;
 class StageWindow;
 class VXNavigationController;
@@ -38,9 +40,13 @@ class VXAppDelegate : public QObject {
     // A document handed over: refused (false) for ".audiobus" schemes; otherwise kept as the
     // service's `urlToLoad` and announced with "didbecomeactive". Returns true.
     bool openURL(const QString& url);
-    // Window deactivated: the engine stops unless it is playing.
+    // The app left the foreground: the engine stops unless it is playing.
     void applicationWillResignActive();
-    // Minimised or hidden (also what tests set).
+    // What the platform says of the application; also what tests call. Another window taking
+    // the focus is no leaving: a drummer who pauses to turn a page in a score viewer comes back
+    // to the same place. Only a hidden or suspended application leaves.
+    void applicationStateChanged(Qt::ApplicationState state);
+    // Out of the foreground: minimised, hidden, the session locked, or set so (tests).
     bool isBackground() const;
     void setBackground(bool background);
     // Whether e-mail can be composed (xdg-email is installed); says so on the notice bar
@@ -55,11 +61,21 @@ class VXAppDelegate : public QObject {
     VXProgressHud* hud() const { return m_hud; }
     MprisPlayer* mpris() const { return m_mpris; }
     JackHub* hub() const { return m_hub.get(); }
+    // Where playing is in the track, as remote control reports it: microseconds of real time.
+    qint64 playPositionMicroseconds() const;
+
+  public slots:
+    // The session locked or unlocked (the desktop's screen saver came on or went off).
+    void sessionLockChanged(bool locked);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void firstLaunch();
-    void applicationStateChanged(Qt::ApplicationState state);
     void setupHud();
+    // Acts on a move between the foreground and the background, whatever caused it.
+    void foregroundMayHaveChanged();
 
     KorvaneCore& m_core;
     EditorFactory m_makeEditor;
@@ -70,8 +86,11 @@ class VXAppDelegate : public QObject {
     MprisPlayer* m_mpris = nullptr;
     ScreensaverInhibitor* m_inhibitor = nullptr;
     std::unique_ptr<JackHub> m_hub;
+    std::unique_ptr<PlaybackNotices> m_playbackNotices;
     bool m_background = false;
-    bool m_wasActive = false;
+    bool m_applicationHidden = false;
+    bool m_sessionLocked = false;
+    bool m_wasInForeground = false;
 };
 
 }  // namespace korvane

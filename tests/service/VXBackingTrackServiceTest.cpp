@@ -9,6 +9,7 @@
 
 #include "engine/EngineTestRig.h"
 #include "model/NotificationNames.h"
+#include "model/TempoRounding.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
@@ -185,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct UnreadableCase {
     const char* name;
     std::optional<std::string> bytes;  // nothing: no file at all
+    const char* why;                   // what the alert says of the cause
 };
 
 void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
@@ -192,15 +194,18 @@ void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 class UnreadableDocumentTest : public ServiceTest,
                                public ::testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(UnreadableDocumentTest, ChangesNothing) {
+// A document that cannot be opened leaves everything as it was, the unsaved mark included, and
+// says why.
+TEST_P(UnreadableDocumentTest, ChangesNothingAndSaysWhy) {
     const auto track = loadTrack(302, {6, 6, 6, 6});
+    track->setTrackState(VXTrack::kTrackStateModified);
     service->setStartBar(1, 3);
     rig.engine->setSpeedFactor(1.25);
     const fs::path path = documentsPath("Broken.kvd");
     if (GetParam().bytes) writeText(path, *GetParam().bytes);
 
     EXPECT_FALSE(service->loadCurrentTrackFromPath(path));
-    service->openTrack(path);
+    EXPECT_FALSE(service->openTrack(path));
 
     EXPECT_EQ(service->currentTrack(), track);
     EXPECT_EQ(beatsOf(*track), (std::vector<std::uint32_t>{6, 6, 6, 6}));
@@ -208,19 +213,35 @@ TEST_P(UnreadableDocumentTest, ChangesNothing) {
     EXPECT_EQ(rig.engine->loopStartBarNumber(), 1);
     EXPECT_EQ(rig.engine->loopEndBarNumber(), 3);
     EXPECT_EQ(rig.engine->speedFactor(), 1.25);
-    // Opening still counts as opened.
-    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateSaved);
-    EXPECT_EQ(posted.changed, 1);
+    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateModified);
+    EXPECT_EQ(posted.changed, 0);
+    const std::string& error = service->lastOpenError();
+    EXPECT_NE(error.find("Broken.kvd"), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().why), std::string::npos) << error;
+
+    // The next open that works clears the reason.
+    loadTrack(301, {8});
+    ASSERT_TRUE(service->saveCurrentTrack());
+    EXPECT_TRUE(
+        service->openTrack(service->documents().savedTrackPath(std::nullopt, std::nullopt)));
+    EXPECT_EQ(service->lastOpenError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, UnreadableDocumentTest,
-                         ::testing::Values(UnreadableCase{"Missing", std::nullopt},
-                                           UnreadableCase{"Array", R"([{"Style": 301}])"},
-                                           UnreadableCase{"Number", "42"},
-                                           UnreadableCase{"NotJson", "{\"Style\": 301,"},
-                                           UnreadableCase{"NotText", "{\"Style\": \"\xff\xfe\"}"},
-                                           UnreadableCase{"Empty", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, UnreadableDocumentTest,
+    ::testing::Values(
+        UnreadableCase{"Missing", std::nullopt, "cannot be read (No such file or directory)"},
+        UnreadableCase{"Array", R"([{"Style": 301}])", "not a track"},
+        UnreadableCase{"Number", "42", "not a track"},
+        UnreadableCase{"Truncated", R"({"Style": 301, "TrackItems": [{"Beat)", "not a track"},
+        UnreadableCase{"NotText", "{\"Style\": \"\xff\xfe\"}", "not a text file"},
+        UnreadableCase{"Empty", "", "the file is empty"},
+        UnreadableCase{"DeeplyNested", "{\"TrackItems\": " + nested(40) + "}", "nested"},
+        UnreadableCase{"Huge", "{\"TrackName\": \"" + std::string(17 << 20, 'x') + "\"}",
+                       "larger than a track may be"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceTest, AbsentPathChangesNothing) {
     const auto track = loadTrack(301, {8});
@@ -291,7 +312,8 @@ TEST_F(ServiceTest, FirstStartMakesNewTrackAndAutosavesEveryThirtySeconds) {
     EXPECT_EQ(service->currentStyle()->number(), 301u);
     EXPECT_EQ(beatsOf(*track), (std::vector<std::uint32_t>{8}));
     EXPECT_EQ(track->trackItems().front()->blockType(), 0);
-    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateModified);
+    // Untouched, a new track has nothing unsaved.
+    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateSaved);
     EXPECT_EQ(rig.engine->speedFactor(), 1.0);
     EXPECT_EQ(posted.changed, 1);
 
@@ -308,7 +330,7 @@ TEST_F(ServiceTest, FirstStartMakesNewTrackAndAutosavesEveryThirtySeconds) {
     EXPECT_FALSE(first.contains("TrackName"));
     EXPECT_FALSE(first.contains("TrackAuthor"));
 
-    // The next tick writes what the track is by then; the speed as a 32-bit float.
+    // The next tick writes what the track is by then; the speed as written in saved documents.
     service->setCurrentStyle(service->styleByNumber(302));
     rig.engine->setSpeedFactor(0.85);
     rig.loop.advance(29.9);
@@ -316,8 +338,8 @@ TEST_F(ServiceTest, FirstStartMakesNewTrackAndAutosavesEveryThirtySeconds) {
     rig.loop.advance(0.1);
     const Value second = Value::parse(readText(autosave));
     EXPECT_EQ(second["Style"], 302);
-    EXPECT_EQ(second["PlaybackSpeed"].get<double>(), static_cast<double>(0.85f));
-    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateModified);
+    EXPECT_EQ(second["PlaybackSpeed"].get<double>(), 0.85);
+    EXPECT_EQ(track->trackState(), VXTrack::kTrackStateSaved);
     EXPECT_EQ(posted.changed, 1);
 
     // A restart restores it: its style replaces the default, and it counts as unsaved.
@@ -366,7 +388,27 @@ TEST_F(ServiceTest, UnreadableAutosaveAtStartGivesNewTrack) {
     service->initializeData();
     ASSERT_NE(service->currentTrack(), nullptr);
     EXPECT_EQ(beatsOf(*service->currentTrack()), (std::vector<std::uint32_t>{8}));
-    EXPECT_EQ(service->currentTrack()->trackState(), VXTrack::kTrackStateModified);
+    EXPECT_EQ(service->currentTrack()->trackState(), VXTrack::kTrackStateSaved);
+}
+
+// A tempo set in whole beats per minute (tapped: 500 on the 600 BPM style) is what a restart
+// shows, and the autosave holds the very speed that was set.
+TEST_F(ServiceTest, TempoComesBackFromTheAutosaveAsItWasSet) {
+    loadTrack(301, {8});
+    const std::uint64_t styleBpm = service->currentStyle()->bpm();
+    const double speed = 500.0 / static_cast<double>(styleBpm);
+    rig.engine->setSpeedFactor(speed);
+    ASSERT_TRUE(service->autosave());
+    const Value written = Value::parse(readText(service->documents().autosavePath()));
+    EXPECT_EQ(written["PlaybackSpeed"].get<double>(), speed);
+
+    auto engine = rig.makeEngine();
+    auto restarted = makeService(*engine);
+    restarted->initializeData();
+    EXPECT_EQ(TempoRounding::wholeBpm(restarted->currentStyle()->bpm(), engine->speedFactor()),
+              500);
+    restarted.reset();
+    engine.reset();
 }
 
 struct LoopCase {

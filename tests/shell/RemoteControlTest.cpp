@@ -56,7 +56,8 @@ class RemoteControlTest : public QObject {
                             .raise = {},
                             .quit = {},
                             .isPlaying = [&] { return playing; },
-                            .title = [] { return QStringLiteral("Garage Anthem"); }});
+                            .title = [] { return QStringLiteral("Garage Anthem"); },
+                            .position = [] { return qint64{12'345'678}; }});
         QVERIFY(player.registerOnSessionBus());
         QCOMPARE(playerctl({"status"}), QStringLiteral("Paused"));
         playerctl({"play-pause"});
@@ -67,6 +68,8 @@ class RemoteControlTest : public QObject {
         playerctl({"stop"});
         QCOMPARE(calls, (QStringList{"toggle", "pause", "play", "stop"}));
         QCOMPARE(playerctl({"metadata", "xesam:title"}), QStringLiteral("Garage Anthem"));
+        // Seconds, from the microseconds the player reports.
+        QCOMPARE(playerctl({"position"}), QStringLiteral("12.345678"));
     }
 
     void aSecondLaunchHandsItsFilesToTheFirst() {

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     korvane::VXAnimator::setDurationScale(0.0);
     int failures = 0;
     for (auto* make : {newNoticeBarTest, newStartupTest, newRemoteControlTest, newStageWindowTest,
-                       newInstanceTest}) {
+                       newInstanceTest, newQuitSaverTest}) {
         std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }

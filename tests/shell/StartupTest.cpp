@@ -11,12 +11,14 @@
 #include "service/VXBackingTrackService.h"
 #include "shell/CrashHandler.h"
 #include "shell/JackHub.h"
+#include "shell/MprisPlayer.h"
 #include "shell/StageWindow.h"
 #include "shell/VXAppDelegate.h"
-#include "ui/base/VXNavigationController.h"
 #include "shell/VXSplashViewController.h"
 #include "ui/base/Screenshot.h"
+#include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
+#include "ui/base/VXNavigationController.h"
 #include "ui/base/VXProgressHud.h"
 #include "ui/editor/VXTrackEditorViewController.h"
 
@@ -64,6 +66,50 @@ class StartupTest : public QObject {
         QVERIFY(track);
         QCOMPARE(track->trackItemCount(), std::size_t{1});
         QVERIFY(launch.core->engine().currentStyle());
+        // Untouched, it has nothing unsaved to show.
+        QVERIFY2(!launch.editor->titleText().endsWith(QLatin1Char('*')),
+                 qPrintable(launch.editor->titleText()));
+    }
+
+    // A handed-over document that cannot be opened is explained, and the track, unsaved mark
+    // and all, stays as it was.
+    void aHandedOverDocumentThatCannotBeOpenedIsExplained_data() {
+        QTest::addColumn<QByteArray>("bytes");  // null: no file at all
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("cannot be read");
+        QTest::newRow("garbage") << QByteArray("not a track at all")
+                                 << QStringLiteral("not a track");
+        QTest::newRow("empty") << QByteArray("") << QStringLiteral("empty");
+    }
+    void aHandedOverDocumentThatCannotBeOpenedIsExplained() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        Launch launch("Rock-1a.kvd");
+        launch.delegate->didFinishLaunching();
+        QTRY_VERIFY(launch.editor != nullptr);
+        const auto track = launch.core->engine().currentTrack();
+        QCOMPARE(launch.editor->titleText(), QStringLiteral("Garage Anthem*"));
+        const std::filesystem::path path = launch.scratch / "Handed.kvd";
+        if (!bytes.isNull()) std::ofstream(path, std::ios::binary) << bytes.toStdString();
+
+        launch.delegate->openURL(QString::fromStdString(path.string()));
+        QTRY_VERIFY(launch.editor->visibleAlert() != nullptr);
+        QCOMPARE(launch.editor->visibleAlert()->title(), QStringLiteral("Open Track"));
+        launch.editor->visibleAlert()->dismiss(1);
+
+        QTRY_VERIFY(launch.editor->visibleAlert() != nullptr &&
+                    launch.editor->visibleAlert()->title() == QStringLiteral("Can't Open Track"));
+        VXAlertView* alert = launch.editor->visibleAlert();
+        QCOMPARE(alert->buttonCount(), 1);
+        QVERIFY2(alert->message().contains(QStringLiteral("Handed.kvd")),
+                 qPrintable(alert->message()));
+        QVERIFY2(alert->message().contains(why), qPrintable(alert->message()));
+        QCOMPARE(launch.core->engine().currentTrack(), track);
+        QCOMPARE(launch.editor->titleText(), QStringLiteral("Garage Anthem*"));
+        saveScreenshot(*launch.delegate->window(), QStringLiteral("open-failed-alert-") +
+                                                       QLatin1String(QTest::currentDataTag()));
+        alert->dismiss(0);
+        QVERIFY(!launch.core->service().urlToLoad());
     }
 
     void handedOverDocumentsAndHubLinks() {
@@ -125,6 +171,59 @@ class StartupTest : public QObject {
         const std::string reported((std::istreambuf_iterator<char>(events)), {});
         QVERIFY(reported.find("Uncaught exception") != std::string::npos);
         std::set_terminate(nullptr);
+    }
+
+    // Another window taking the focus leaves a paused track where it was; minimising the
+    // window is leaving the foreground.
+    void onlyLeavingTheForegroundStopsAPausedEngine() {
+        Launch launch(nullptr);
+        launch.delegate->didFinishLaunching();
+        QTRY_VERIFY(launch.editor != nullptr);
+        KVAudioEngine& engine = launch.core->engine();
+        engine.play();
+        QTRY_VERIFY(engine.isPlaying());
+        engine.pause();
+        QTRY_COMPARE(engine.status(), KVAudioEngine::kStatusPaused);
+        launch.delegate->applicationStateChanged(Qt::ApplicationActive);
+        launch.delegate->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(!launch.delegate->isBackground());
+        QCOMPARE(engine.status(), KVAudioEngine::kStatusPaused);
+
+        launch.delegate->window()->showMinimized();
+        QTRY_COMPARE(engine.status(), KVAudioEngine::kStatusStopped);
+        QVERIFY(launch.delegate->isBackground());
+    }
+
+    void theSessionLockingIsLeavingTheForeground() {
+        Launch launch(nullptr);
+        launch.delegate->didFinishLaunching();
+        QTRY_VERIFY(launch.editor != nullptr);
+        KVAudioEngine& engine = launch.core->engine();
+        engine.play();
+        QTRY_VERIFY(engine.isPlaying());
+        engine.pause();
+        QTRY_COMPARE(engine.status(), KVAudioEngine::kStatusPaused);
+        launch.delegate->sessionLockChanged(true);
+        QCOMPARE(engine.status(), KVAudioEngine::kStatusStopped);
+        launch.delegate->sessionLockChanged(false);
+        QVERIFY(!launch.delegate->isBackground());
+    }
+
+    // Remote control reports where playing is, as the timeline's clock counts it.
+    void remoteControlFollowsThePlayPosition() {
+        Launch launch(nullptr);
+        launch.delegate->didFinishLaunching();
+        QTRY_VERIFY(launch.editor != nullptr);
+        KVAudioEngine& engine = launch.core->engine();
+        QCOMPARE(launch.delegate->mpris()->position(), 0);
+        engine.play();
+        QTRY_VERIFY(engine.beatIndex() > 0.5);
+        engine.pause();
+        QTRY_COMPARE(engine.status(), KVAudioEngine::kStatusPaused);
+        const double expected =
+            engine.beatIndex() * engine.timeIntervalPerBeat() / engine.speedFactor() * 1e6;
+        QVERIFY(expected > 0.0);
+        QCOMPARE(launch.delegate->mpris()->position(), static_cast<qint64>(expected));
     }
 
     void resigningActiveStopsOnlyAStoppedEngine() {

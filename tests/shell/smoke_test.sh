@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Smoke run of the real korvane: under a virtual X server and a private D-Bus session, with a
 # demo restored as the autosave, it plays through the Null back end (started over MPRIS), takes
-# a second launch's file, and quits cleanly (exit 0) when asked over MPRIS.
+# a second launch's file, and quits cleanly (exit 0) when asked over MPRIS, saving the track;
+# a second run ended by SIGTERM saves its track too.
 # Usage: smoke_test.sh KORVANE_BINARY RESOURCES_DIR
 set -euo pipefail
 korvane=$1
@@ -48,6 +49,7 @@ wait_for() {
 "$korvane" --backend null >"$scratch/out.log" 2>&1 &
 pid=$!
 wait_for Paused playerctl -p korvane status || fail "korvane did not come up on the session bus"
+touch "$scratch/up"
 wait_for "Garage Anthem" playerctl -p korvane metadata xesam:title || fail "autosave not restored"
 playerctl -p korvane play
 wait_for Playing playerctl -p korvane status || fail "playback did not start"
@@ -66,5 +68,21 @@ status=0
 wait "$pid" || status=$?
 pid=""
 [[ $status -eq 0 ]] || fail "korvane exited with $status"
+[[ "$scratch/library/Autosave/AutoSaved.kvd" -nt "$scratch/up" ]] ||
+    fail "quitting did not save the track"
+
+# Ended by SIGTERM (a logout, a service manager): the track is saved first, long before the
+# 30-second autosave, and the exit status tells the signal.
+export KORVANE_LIBRARY_DIR="$scratch/library-term"
+"$korvane" --backend null >"$scratch/out.log" 2>&1 &
+pid=$!
+wait_for Paused playerctl -p korvane status || fail "korvane did not come up again"
+wait_for 1 grep -c "editor shown after" "$scratch/out.log" || fail "the editor did not come up"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+[[ $status -eq 143 ]] || fail "korvane ended by SIGTERM exited with $status"
+[[ -f "$scratch/library-term/Autosave/AutoSaved.kvd" ]] || fail "SIGTERM did not save the track"
 grep -q "editor shown after" "$scratch/out.log" && grep "editor shown after" "$scratch/out.log"
 echo "PASS"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/TempoRounding.h"
 #include "model/VXStyle.h"
 
 namespace korvane::cli {
@@ -28,10 +29,7 @@ std::optional<double> Tempo::speedFor(std::int64_t bpm, const VXStyle& style,
 }
 
 std::int64_t Tempo::bpmAt(std::uint32_t styleBpm, double speed) {
-    // A speed made from a whole tempo (saved as a double, read back as a float) lands a hair
-    // below it; that hair is not a beat per minute less.
-    constexpr double kHair = 1e-4;
-    return static_cast<std::int64_t>(std::floor(static_cast<double>(styleBpm) * speed + kHair));
+    return TempoRounding::wholeBpm(styleBpm, speed);
 }
 
 std::string Tempo::beatNote(std::int64_t timeSignatureCode) {

@@ -31,8 +31,8 @@ class Tempo {
     static std::optional<double> speedFor(std::int64_t bpm, const VXStyle& style,
                                           std::string* refusal);
 
-    // The tempo the track plays at: the style's tempo times the speed, whole beats per minute
-    // (rounded down, as the tempo display shows it, forgiving the float's rounding).
+    // The tempo the track plays at: the style's tempo times the speed, in whole beats per
+    // minute rounded as the app's tempo display rounds it.
     static std::int64_t bpmAt(std::uint32_t styleBpm, double speed);
 
     // Which note a beat (and so the BPM) counts in a time signature: "eighth note" in 6/8,

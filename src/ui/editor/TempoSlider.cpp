@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "model/TempoRounding.h"
+
 namespace korvane::TempoSlider {
 
 std::uint64_t displayedBpm(std::uint64_t styleBpm, double speedFactor) {
-    const double value = static_cast<double>(styleBpm) * speedFactor;
-    return value > 0.0 ? static_cast<std::uint64_t>(value) : 0;
+    return static_cast<std::uint64_t>(TempoRounding::wholeBpm(styleBpm, speedFactor));
 }
 
 double knobCentreForSpeed(double speedFactor, double barLeft, double barWidth) {

@@ -8,7 +8,8 @@ namespace korvane {
 // tempo in whole beats per minute. thread: any
 namespace TempoSlider {
 
-// Whole part of bpm × speed, as the tempo button shows it.
+// bpm × speed in whole beats per minute, as the tempo button shows it (the rounding every
+// screen and command shares).
 std::uint64_t displayedBpm(std::uint64_t styleBpm, double speedFactor);
 // Knob centre for a speed factor on a bar from `barLeft`, `barWidth` wide.
 double knobCentreForSpeed(double speedFactor, double barLeft, double barWidth);

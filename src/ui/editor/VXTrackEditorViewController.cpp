@@ -716,8 +716,16 @@ void VXTrackEditorViewController::checkLoad() {
     showAlert(QStringLiteral("Open Track"),
               QStringLiteral("Do you want to open this track? You will lose any unsaved changes!"),
               [this, path](int index) {
-                  if (index == 1) m_c.service.openTrack(std::filesystem::path(path.toStdString()));
                   m_c.service.setUrlToLoad(std::nullopt);
+                  if (index != 1 ||
+                      m_c.service.openTrack(std::filesystem::path(path.toStdString())))
+                      return;
+                  // Nothing was opened; the track stays as it was and the alert says why.
+                  auto* alert = new VXAlertView(
+                      QStringLiteral("Can't Open Track"),
+                      QString::fromStdString(m_c.service.lastOpenError()), QStringLiteral("OK"),
+                      {}, m_root);
+                  alert->show([](int) {});
               });
 }
 

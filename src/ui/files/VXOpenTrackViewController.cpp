@@ -77,7 +77,15 @@ void VXOpenTrackViewController::didSelectRow(int row) {
             }
             const QString path = self->m_pathToLoad.value_or(QString());
             self->m_pathToLoad.reset();
-            self->m_c.service.openTrack(std::filesystem::path(path.toStdString()));
+            if (!self->m_c.service.openTrack(std::filesystem::path(path.toStdString()))) {
+                // Nothing was opened: the panel stays, and the alert says why.
+                self->askQuestion(QStringLiteral("Can't Open Track"),
+                                  QString::fromStdString(self->m_c.service.lastOpenError()),
+                                  QStringLiteral("OK"), {}, [self](int) {
+                                      if (self) self->m_trackList->setFocus();
+                                  });
+                return;
+            }
             if (self->m_delegate) self->m_delegate->openTrackViewControllerDidOpenTrack(self);
         });
 }

@@ -389,7 +389,10 @@ void VXGenreSelectorViewController::didSelectDemoWithIndex(int index, const VXSt
         path = samples[static_cast<std::size_t>(index)].fullPath();
     std::error_code error;
     if (path && std::filesystem::is_regular_file(*path, error)) {
-        m_c.service.openTrack(*path);
+        if (!m_c.service.openTrack(*path)) {
+            showMessage(QString::fromStdString(m_c.service.lastOpenError()));
+            return;
+        }
         if (m_delegate) m_delegate->genreSelectorViewControllerDidLoadDemo(*this);
         close();
         return;

@@ -6,10 +6,12 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
 #include "FilesRig.h"
 #include "engine/KVAudioEngineRecording.h"
 #include "model/NotificationNames.h"
+#include "model/VXTrack.h"
 #include "platform/NotificationCenter.h"
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/WavFileWriter.h"
@@ -358,6 +360,48 @@ class FilesPanelsTest : public QObject {
         QCOMPARE(reports.opened, 1);
         QCOMPARE(rig.core->service().currentTrack()->trackName().value_or(""), "Jam");
         QVERIFY(!panel->pathToLoad());
+    }
+
+    void anOpenThatFailsSaysWhyAndKeepsTheTrack_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n") << QStringLiteral("not a text");
+        QTest::newRow("truncated") << QByteArray("{\"Style\": 101, \"TrackItems\": [{\"Beat")
+                                   << QStringLiteral("not a track");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("empty");
+        QTest::newRow("nested") << QByteArray("{\"TrackItems\": ") + QByteArray(40, '[') +
+                                       QByteArray(40, ']') + "}"
+                                << QStringLiteral("nested");
+    }
+    void anOpenThatFailsSaysWhyAndKeepsTheTrack() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        FilesRig rig;
+        const fs::path saved = rig.saveTrack("Cadenza", "Me");
+        std::ofstream(saved.parent_path() / "Broken-Me.kvd", std::ios::binary)
+            << bytes.toStdString();
+        const auto track = rig.core->service().currentTrack();
+        track->setTrackState(VXTrack::kTrackStateModified);
+        Reports reports;
+        auto* panel = new VXOpenTrackViewController(rig.context(), &reports, rig.stage.get());
+        panelpresentation::show(panel, rig.stage.get());
+        QCOMPARE(panel->data().size(), 2);  // Broken-Me first, by name
+        click(panel->trackList()->cellAt(0));
+        click(VXAlertView::visibleOn(panel->view())->button(1));
+
+        VXAlertView* alert = VXAlertView::visibleOn(panel->view());
+        QVERIFY(alert);
+        QCOMPARE(alert->title(), QStringLiteral("Can't Open Track"));
+        QCOMPARE(alert->buttonCount(), 1);
+        QVERIFY2(alert->message().contains(QStringLiteral("Broken-Me.kvd")),
+                 qPrintable(alert->message()));
+        QVERIFY2(alert->message().contains(why), qPrintable(alert->message()));
+        QCOMPARE(reports.opened, 0);
+        QCOMPARE(rig.core->service().currentTrack(), track);
+        QCOMPARE(track->trackState(), VXTrack::kTrackStateModified);
+        click(alert->button(0));
+        QVERIFY(!VXAlertView::visibleOn(panel->view()));
+        QCOMPARE(reports.opened, 0);
     }
 
     void deleteRemovesExactlyThatFileAndTheRowsBelowMoveUp() {
