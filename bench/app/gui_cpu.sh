@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The real korvane under a virtual X server with a window manager, as a user runs it: time to
-# the editor, then the GUI process's CPU while a demo plays (Null back end), in normal mode and
-# in edit mode (E), each over a fixed stretch of wall time. Figures only; never a test.
+# the editor, then the GUI process's CPU idle, while a demo plays (Null back end) in normal mode
+# and in edit mode (E), and paused, each over a fixed stretch of wall time. Then a tour of every
+# screen (mixer, help, genre browser, biography, track builder, gear settings), opened and left
+# KORVANE_TOUR_VISITS times each (100 by default; 0 skips it), with the memory before and after
+# and the CPU measured again. Figures only; never a test.
 # Usage: bench/app/gui_cpu.sh [BUILD_DIR] [SECONDS] [--idiom phone]
 # KORVANE_PERF=FILE also records a sampled profile while it plays; KORVANE_SHOT=FILE.png saves
 # a picture of the playing window.
@@ -12,7 +15,7 @@ shift $(( $# > 2 ? 2 : $# )) || true
 extra=("$@")
 build=$(cd "$build" && pwd)
 korvane="$build/src/app/korvane"
-resources="$build/resources"
+resources=${KORVANE_RESOURCES_DIR:-$build/resources}  # a pack built elsewhere, when set
 
 if [[ "${KORVANE_BENCH_INNER:-}" != 1 ]]; then
     for tool in Xvfb openbox xdotool dbus-run-session playerctl; do
@@ -72,10 +75,53 @@ measure() {
                 100 * (a - b) / hz / s, 100 * (ma - mb) / hz / s, 100 * ((a - b) - (ma - mb)) / hz / s }'
 }
 
+rss() { awk '/^VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$pid/status"; }
+key() { xdotool key --window "$window" "$@"; }
+# A click at a point of the stage given in design points (tablet 1024 x 768, phone 568 x 320):
+# the stage is scaled to the window and centred in it.
+read -r width height < <(echo "$geometry" | tr 'x' ' ')
+design_w=1024 design_h=768
+[[ " ${extra[*]} " == *" phone "* ]] && design_w=568 design_h=320
+tap() {
+    local x y
+    read -r x y < <(awk -v w="$width" -v h="$height" -v dw="$design_w" -v dh="$design_h" \
+        -v px="$1" -v py="$2" 'BEGIN {
+            s = w / dw < h / dh ? w / dw : h / dh
+            printf "%d %d\n", (w - dw * s) / 2 + px * s, (h - dh * s) / 2 + py * s }')
+    xdotool mousemove --window "$window" "$x" "$y" click 1
+}
+# Where the editor's buttons lie on the tablet stage, in design points (its layout); on the
+# phone the tour keeps to the screens keys open.
+genre=(881 64) bio=(965 64) builder=(721 707)
+pause_s=0.5  # more than a cross-fade (0.3 s)
+visit() {  # opens a screen with "$@", then Esc
+    "$@"
+    sleep "$pause_s"
+    key Escape
+    sleep "$pause_s"
+}
+tour() {
+    local rounds=$1
+    for _ in $(seq 1 "$rounds"); do
+        visit key m
+        visit key F1
+        if [[ $design_w == 1024 ]]; then
+            visit tap "${genre[@]}"
+            visit tap "${bio[@]}"
+            key e
+            sleep "$pause_s"
+            visit tap "${builder[@]}"
+            key e
+            sleep "$pause_s"
+        fi
+        visit key g
+    done
+}
+
 sleep 1
 measure "idle"
 xdotool windowactivate --sync "$window" 2>/dev/null || true
-xdotool key --window "$window" space
+key space
 sleep 1
 status=$(playerctl -p korvane status 2>/dev/null || echo unknown)
 [[ "$status" == Playing ]] || echo "warning: the player reports '$status' after Space"
@@ -91,8 +137,33 @@ if [[ -n "${KORVANE_PERF:-}" ]]; then
     perf record -q -e cpu-clock -F 1000 -g -p "$pid" -o "$KORVANE_PERF" -- sleep "$seconds" \
         >/dev/null 2>&1 || echo "perf could not record"
 fi
-xdotool key --window "$window" e
+key e
 sleep 1
 measure "playing, edit mode"
-xdotool key --window "$window" space
+key e
+key space
+sleep 1
+measure "paused"
+
+visits=${KORVANE_TOUR_VISITS:-100}
+if (( visits > 0 )); then
+    key Home
+    tour 1  # the first visit of each screen loads its artwork and code
+    sleep 1
+    before=$(rss)
+    start=$(date +%s)
+    tour "$visits"
+    sleep 2
+    echo "memory after one visit of each screen $before, after $visits more $(rss)" \
+        "($(( $(date +%s) - start )) s of touring)"
+    status=$(playerctl -p korvane status 2>/dev/null || echo unknown)
+    [[ "$status" != Playing ]] || echo "warning: the tour started the player"
+    measure "stopped, after the tour"
+    key space
+    sleep 1
+    measure "playing, after the tour"
+    key space
+    sleep 1
+    measure "paused, after the tour"
+fi
 echo "window $geometry; $shown"

@@ -539,6 +539,7 @@ void KVAudioEngine::updateRenderTime() {
     KORVANE_ASSERT_RENDER_THREAD();
     const auto began = std::chrono::steady_clock::now();
     std::optional<Request> request;
+    bool meterNews = false;
     {
         Lock lock(m_mutex);
         // The players' own timeline: what has gone into the mix, at any speed, exactly.
@@ -549,6 +550,8 @@ void KVAudioEngine::updateRenderTime() {
         checkCurrentRenderBuffer(played, buffers);
         checkChannelPower(buffers.empty() ? nullptr : &buffers, frameDifference);
         m_playedFrames = played;
+        meterNews = isPlaying() || m_channelPower != m_postedChannelPower;
+        if (meterNews) m_postedChannelPower = m_channelPower;
         request = std::move(m_pendingRequest);
         m_pendingRequest.reset();
     }
@@ -562,7 +565,8 @@ void KVAudioEngine::updateRenderTime() {
         m_longestStepSeconds.store(took, std::memory_order_relaxed);
     }
 
-    if (isPreviewMode()) return;
+    // Stopped or paused, the main thread sleeps until the meters change.
+    if (isPreviewMode() || !meterNews) return;
     postSoon([](KVAudioEngine& engine) {
         if (engine.isRendering()) return;  // the rendering progress belongs to recording
         engine.m_notifications.post(kChannelPowerNotification, &engine);

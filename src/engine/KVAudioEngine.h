@@ -421,6 +421,9 @@ class KVAudioEngine final : public MetronomeState {
     // Position inside the block heard now, for the meters.
     std::int64_t m_meterPosition = 0;
     std::vector<double> m_channelPower;
+    // The power last handed to the main thread: while nothing plays, a step wakes it only
+    // when the meters have something new to show.
+    std::vector<double> m_postedChannelPower;
 
     std::atomic<Status> m_status{kStatusStopped};
     std::atomic<bool> m_isCounting{false};

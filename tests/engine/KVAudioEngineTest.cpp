@@ -417,6 +417,60 @@ TEST(EngineMeteringTest, PowerIsTenTimesTheMeanLevelAtTheChannelsVolume) {
     for (double value : rig.engine->channelPower()) EXPECT_EQ(value, 0.0);
 }
 
+struct QuietCase {
+    std::string name;
+    std::function<void(EngineRig&)> reach;  // brings the engine to the state that must be quiet
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineQuietTest : public ::testing::TestWithParam<QuietCase> {};
+
+// While nothing plays, the render-time steps hand the main thread nothing once the meters
+// show their last values: an idle or paused application does not wake 50 times a second.
+TEST_P(EngineQuietTest, NothingPlayingWakesTheMainThreadOnlyForNewMeterValues) {
+    EngineRig rig;
+    rig.load(rig.makeTrack({{8, 2}, {8, 2}}));
+    std::vector<std::vector<double>> shown;
+    rig.notifications.addObserver(&rig, kChannelPowerNotification, [&](const Notification&) {
+        shown.push_back(rig.engine->channelPower());
+    });
+    GetParam().reach(rig);
+    rig.render(44100 / 2);
+    ASSERT_FALSE(shown.empty()) << "the meters were told where they stand";
+    EXPECT_EQ(shown.back(), rig.engine->channelPower());
+    shown.clear();
+    rig.render(44100 * 3);
+    EXPECT_TRUE(shown.empty()) << shown.size() << " wake-ups while nothing plays";
+    EXPECT_EQ(rig.loop.pendingCount(), 0u);
+
+    // Playing again, the meters follow the music step by step.
+    rig.engine->play();
+    rig.render(EngineRig::kStartFrame + 2 * kBeat);
+    EXPECT_FALSE(shown.empty());
+    ASSERT_FALSE(rig.engine->channelPower().empty());
+    EXPECT_GT(rig.engine->channelPower()[0], 0.0);
+    rig.notifications.removeObserver(&rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, EngineQuietTest,
+                         ::testing::Values(QuietCase{"NeverPlayed", [](EngineRig&) {}},
+                                           QuietCase{"Paused",
+                                                     [](EngineRig& rig) {
+                                                         rig.engine->play();
+                                                         rig.render(EngineRig::kStartFrame +
+                                                                    2 * kBeat);
+                                                         rig.engine->pause();
+                                                     }},
+                                           QuietCase{"Stopped",
+                                                     [](EngineRig& rig) {
+                                                         rig.engine->play();
+                                                         rig.render(EngineRig::kStartFrame +
+                                                                    2 * kBeat);
+                                                         rig.engine->stop(false, false);
+                                                     }}),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(EngineMeteringTest, LevelOfABufferCoversTheFramesPlayedSinceTheLastStep) {
     AudioBuffer square(2, 1000);
     square.setFrameLength(1000);

@@ -75,7 +75,12 @@ void VXNavigationController::transition(VXViewController* from, VXViewController
             fromGuard->view()->hide();
             fromGuard->view()->setAlpha(1.0);
             fromGuard->viewDidDisappear();
-            if (removeFrom) fromGuard->deleteLater();
+            if (removeFrom) {
+                // The view sits under the stage, not under its controller: it goes too, or
+                // every visit would leave a whole screen behind.
+                fromGuard->view()->deleteLater();
+                fromGuard->deleteLater();
+            }
         }
         if (toGuard) {
             toGuard->viewDidAppear();

@@ -29,6 +29,7 @@ constexpr double kPeakFall = 0.012;
 double slotX() { return LayoutEngine::pick(49, 30); }
 double meterX() { return LayoutEngine::pick(100, 61); }
 double inset() { return LayoutEngine::pick(4, 2); }
+double titleMargin() { return LayoutEngine::pick(5, 3); }
 
 }  // namespace
 
@@ -103,8 +104,9 @@ void VXMixSlider::setTitle(const QString& title) {
 }
 
 void VXMixSlider::fitTitle() {
-    // Largest size that fits the strip's width on at most two lines.
-    const QRectF box(0, 0, width() - 2 * px(inset()), 1e6);
+    // Largest size that fits the strip's width on at most two lines, clear of its edges by a
+    // little more than the inset, so a letter's ink past its advance is not cut at any scale.
+    const QRectF box(0, 0, width() - 2 * px(inset() + titleMargin()), 1e6);
     double size = LayoutEngine::pick(40, 20) * m_scale;
     for (; size > 6; size -= 1) {
         const QFontMetricsF metrics(VXFonts::dinCondBold(size));
@@ -293,9 +295,11 @@ void VXMixSlider::focusOutEvent(QFocusEvent* event) {
 void VXMixSlider::renderStaticLayer() {
     const qreal ratio = VXImageCache::instance().devicePixelRatio();
     m_staticLayer = QPixmap((QSizeF(size()) * ratio).toSize());
-    m_staticLayer.setDevicePixelRatio(ratio);
     m_staticLayer.fill(Qt::transparent);
+    // Scaled like the window's painter rather than drawn into a pixmap of that ratio: below a
+    // ratio of 1 a pixmap's painter lays text out at full size, and the title ran off the strip.
     QPainter p(&m_staticLayer);
+    p.scale(ratio, ratio);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     auto& images = VXImageCache::instance();
@@ -328,6 +332,8 @@ void VXMixSlider::renderStaticLayer() {
                           titleBottom - px(LayoutEngine::pick(6, 3))),
                    Qt::AlignCenter | Qt::TextWordWrap, m_title);
     }
+    p.end();
+    m_staticLayer.setDevicePixelRatio(ratio);
 }
 
 void VXMixSlider::paint(QPainter& painter) {

@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 #include <chrono>
 #include <cmath>
@@ -12,9 +15,11 @@
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/audio/WavFileReader.h"
+#include "ui/base/LayoutEngine.h"
 #include "ui/base/Screenshot.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
+#include "ui/base/VXImageCache.h"
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
 #include "ui/editor/EditorRig.h"
@@ -93,6 +98,37 @@ double meanAbs(const AudioBuffer& buffer, std::int64_t from, std::int64_t to) {
     return n ? sum / n : 0.0;
 }
 
+// The strip as a window at `windowScale` shows it: its artwork rendered for that scale and
+// painted through a painter scaled to the window.
+QImage stripInWindow(VXMixSlider& strip, qreal windowScale) {
+    VXImageCache::instance().setDevicePixelRatio(windowScale);
+    QImage image((QSizeF(strip.size()) * windowScale).toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.scale(windowScale, windowScale);
+    strip.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Saves `image` beside the screenshots, as <name>.png.
+void saveImage(const QImage& image, const QString& name) {
+    QString folder = qEnvironmentVariable("KORVANE_TEST_ARTIFACTS");
+    if (folder.isEmpty()) folder = QDir::currentPath() + QStringLiteral("/test-artifacts");
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The pixels where two pictures differ.
+QRect differing(const QImage& a, const QImage& b) {
+    QRect box;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
 }  // namespace
 
 class MixerTest : public QObject {
@@ -154,6 +190,51 @@ class MixerTest : public QObject {
         strip.setAudioLevel(power);
         QCOMPARE(strip.litLightCount(), lit);
         QCOMPARE(strip.audioLevel(), std::clamp(power, 0.0, 1.0));
+    }
+
+    // Every channel's name shows whole, with room to spare, at every window size.
+    void titlesFitAtEveryWindowScale_data() {
+        QTest::addColumn<bool>("tablet");
+        QTest::addColumn<double>("stripScale");
+        QTest::addColumn<double>("windowScale");
+        for (const double window : {0.5, 0.625, 760.0 / 1024.0, 0.75, 0.9375, 1.3, 1.5}) {
+            for (const double strip : {1.0, 1.3}) {
+                QTest::addRow("tablet, strips at %.1f, window at %.3f", strip, window)
+                    << true << strip << window;
+            }
+            QTest::addRow("phone, window at %.3f", window) << false << 1.0 << window;
+        }
+    }
+    void titlesFitAtEveryWindowScale() {
+        QFETCH(bool, tablet);
+        QFETCH(double, stripScale);
+        QFETCH(double, windowScale);
+        LayoutEngine::setIdiom(tablet ? DeviceIdiom::Tablet : DeviceIdiom::Phone);
+        const auto restore = qScopeGuard([] {
+            VXImageCache::instance().setDevicePixelRatio(0.0);
+            LayoutEngine::setIdiom(DeviceIdiom::Tablet);
+        });
+        VXMixSlider strip(stripScale);
+        const QImage bare = stripInWindow(strip, windowScale);
+        // Inside the strip's margin, clear of its edges by a pixel.
+        const double inset = (tablet ? 4.0 : 2.0) * stripScale * windowScale;
+        const double right = strip.width() * windowScale - inset;
+        for (const char* title : {"DRUMS", "TAMB", "BASS", "PERC", "CONGAS", "SHAKER", "EMPTY",
+                                  "HI HAT", "PERCUSSION", "TAMBOURINE"}) {
+            strip.setTitle(QString::fromLatin1(title));
+            const QRect ink = differing(bare, stripInWindow(strip, windowScale));
+            QVERIFY2(!ink.isEmpty(), title);
+            QVERIFY2(ink.left() >= inset + 1 && ink.right() + 1 <= right - 1,
+                     qPrintable(QStringLiteral("%1: ink %2 to %3 of %4 to %5 at %6 px")
+                                    .arg(title)
+                                    .arg(ink.left())
+                                    .arg(ink.right() + 1)
+                                    .arg(inset)
+                                    .arg(right)
+                                    .arg(strip.titlePointSize())));
+            QVERIFY2(ink.top() >= 1 && ink.bottom() + 1 < strip.scaledTrackTop() * windowScale,
+                     title);
+        }
     }
 
     void muteClearsSoloAndSoloClearsMute() {
@@ -331,6 +412,17 @@ class MixerTest : public QObject {
         const QString idiom = tablet ? QStringLiteral("tablet") : QStringLiteral("phone");
         m.mixer->slider(1)->setFocus();
         saveScreenshot(*m.rig.stage, QStringLiteral("mixer-%1-playing").arg(idiom));
+        for (const qreal scale : {0.75, 1.3, 1.5}) {
+            VXImageCache::instance().setDevicePixelRatio(scale);
+            QImage shot((QSizeF(m.rig.stage->size()) * scale).toSize(), QImage::Format_RGB32);
+            shot.fill(Qt::black);
+            QPainter painter(&shot);
+            painter.scale(scale, scale);
+            m.rig.stage->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.end();
+            saveImage(shot, QStringLiteral("mixer-%1-window-%2").arg(idiom).arg(scale));
+        }
+        VXImageCache::instance().setDevicePixelRatio(0.0);
         click(m.mixer->rewindButton());
         m.pumpRealTime(0.2);
         QVERIFY(!m.engine().isPlaying());
