@@ -19,7 +19,7 @@ std::unique_ptr<GearLink> GearLink::attach(KVAudioEngine& engine, RunLoop& mainL
         if (whyNot) *whyNot = "MIDI clock, control and transport need the JACK output";
         return nullptr;
     }
-    auto ports = JackSyncPorts::attach(*jack, engine.graph().player(0), options, whyNot);
+    auto ports = JackSyncPorts::attach(*jack, engine.graph(), options, whyNot);
     if (!ports) return nullptr;
     auto link = std::make_unique<GearLink>(Key{}, engine, mainLoop, std::move(ports));
     link->poll();
@@ -78,13 +78,20 @@ SongSnapshot GearLink::snapshot() {
     song.styleBpm = style != nullptr ? static_cast<double>(style->bpm()) : 0.0;
     song.meter = SyncMeter::forSignature(
         style != nullptr ? static_cast<int>(style->timeSignature()) : 0, beatsPerBar);
-    const std::vector<KVScheduledAudioBlock> blocks = m_engine.scheduledBlocks();
+    bool ends = false;
+    const std::vector<KVScheduledAudioBlock> blocks = m_engine.scheduledBlocks(&ends);
+    bool allTaken = true;
     for (const KVScheduledAudioBlock& block : blocks) {
         if (block.frameCount <= 0) continue;  // a stand-in for the block before a jump
-        if (song.segmentCount == SongSnapshot::kMaxSegments) break;
+        if (song.segmentCount == SongSnapshot::kMaxSegments) {
+            allTaken = false;
+            break;
+        }
         song.segments[static_cast<std::size_t>(song.segmentCount++)] =
             SongSegment{block.playerStart, block.frameCount, block.frameStart};
     }
+    // The clock stops where the last beat ends; the ending's ring-out is sound only.
+    song.endsAfterLast = ends && allTaken;
     // The session's first block is still queued when playback starts (it starts 0.1 s later);
     // its place and the count-in before it fix where the clock starts.
     if (!m_hasStart && song.playing() && song.segmentCount > 0) {

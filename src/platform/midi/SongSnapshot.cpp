@@ -37,4 +37,10 @@ bool SongSnapshot::wrapsBetween(double earlier, double later) const {
     return std::abs(beatAt(later) - beatAt(earlier) - runOn) > 1e-6;
 }
 
+std::optional<std::int64_t> SongSnapshot::endPlayerFrame() const {
+    if (!endsAfterLast || segmentCount <= 0) return std::nullopt;
+    const SongSegment& last = segments[static_cast<std::size_t>(segmentCount - 1)];
+    return last.playerStart + last.frameCount;
+}
+
 }  // namespace korvane
