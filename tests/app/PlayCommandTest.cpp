@@ -2,13 +2,16 @@
 // JACK server going away, a content file it cannot read) and what it refuses before playing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CliRunner.h"
@@ -57,6 +60,20 @@ class PseudoTerminal {
     fs::path m_path;
 };
 
+// A started command that is killed if the test ends before waiting for it.
+struct Started {
+    int pid = 0;
+    ~Started() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    CliOutcome wait(const fs::path& scratch) {
+        const int waited = std::exchange(pid, 0);
+        return waitCli(scratch, waited, 60.0);
+    }
+};
+
 class PlayCommandTest : public ::testing::Test, protected RenderCommandContent {
   protected:
     std::vector<std::string> play(const fs::path& doc, std::vector<std::string> more) const {
@@ -86,12 +103,11 @@ TEST_F(PlayCommandTest, WithoutATerminalAVanishedJackServerEndsThePlayWithStatus
     if (!server.start(&whyNot)) GTEST_SKIP() << whyNot;
     const fs::path doc = content.scratch.write("Long-Me.kvd", document(8));
     // The server's name reaches the child through JACK_DEFAULT_SERVER.
-    const int pid =
-        startCli(content.scratch.path(), play(doc, {"--backend", "jack", "--no-connect"}));
-    ASSERT_GT(pid, 0);
+    Started cli{startCli(content.scratch.path(), play(doc, {"--backend", "jack", "--no-connect"}))};
+    ASSERT_GT(cli.pid, 0);
     ASSERT_TRUE(waitForLine("korvane-cli play: bar 2 of 16")) << errorsSoFar();
     server.stop();
-    const CliOutcome outcome = waitCli(content.scratch.path(), pid, 60.0);
+    const CliOutcome outcome = cli.wait(content.scratch.path());
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     EXPECT_NE(outcome.err.find("korvane-cli play: the JACK server went away: playback stopped\n"),
               std::string::npos)
@@ -105,9 +121,9 @@ TEST_F(PlayCommandTest, OnATerminalItWaitsForTheJackServerAndPlaysOnWhenItIsBack
     PseudoTerminal terminal;
     if (terminal.path().empty()) GTEST_SKIP() << "no pseudo-terminal here";
     const fs::path doc = content.scratch.write("Long-Me.kvd", document(8));
-    const int pid = startCli(content.scratch.path(),
-                             play(doc, {"--backend", "jack", "--no-connect"}), {}, terminal.path());
-    ASSERT_GT(pid, 0);
+    Started cli{startCli(content.scratch.path(), play(doc, {"--backend", "jack", "--no-connect"}),
+                         {}, terminal.path())};
+    ASSERT_GT(cli.pid, 0);
     ASSERT_TRUE(waitForLine("korvane-cli play: bar 3 of 16")) << errorsSoFar();
     server.stop();
     const std::string waiting = "the JACK server went away: waiting for it to come back (q quits)";
@@ -120,7 +136,7 @@ TEST_F(PlayCommandTest, OnATerminalItWaitsForTheJackServerAndPlaysOnWhenItIsBack
     ASSERT_TRUE(waitForLine("korvane-cli play: bar ", resumed)) << errorsSoFar();
     EXPECT_EQ(errorsSoFar().find("bar 1 of", resumed), std::string::npos) << errorsSoFar();
     terminal.type('q');
-    const CliOutcome outcome = waitCli(content.scratch.path(), pid, 60.0);
+    const CliOutcome outcome = cli.wait(content.scratch.path());
     // What was heard had a gap: not a clean run.
     EXPECT_EQ(outcome.status, 1) << outcome.err;
 }
@@ -143,10 +159,10 @@ TEST_F(PlayCommandTest, ALoopOutsideTheTrackIsRefusedWithTheReason) {
     // Two blocks: four bars. The saved loop starts at the sixth.
     const fs::path doc = content.scratch.write(
         "Loop-Me.kvd", document(2, R"( "LoopMarkerStart": 5, "LoopMarkerEnd": 7,)"));
-    const int pid =
-        startCli(content.scratch.path(), play(doc, {"--backend", "null"}), {}, terminal.path());
-    ASSERT_GT(pid, 0);
-    const CliOutcome outcome = waitCli(content.scratch.path(), pid, 60.0);
+    Started cli{
+        startCli(content.scratch.path(), play(doc, {"--backend", "null"}), {}, terminal.path())};
+    ASSERT_GT(cli.pid, 0);
+    const CliOutcome outcome = cli.wait(content.scratch.path());
     EXPECT_EQ(outcome.status, 2) << outcome.err;
     EXPECT_NE(outcome.err.find("the document's loop starts at bar 6: the track has 4 bars"),
               std::string::npos)
