@@ -331,7 +331,11 @@ void KVAudioEngine::restartEngine() {
 
 void KVAudioEngine::outputLost() {
     KORVANE_ASSERT_MAIN_THREAD();
-    if (m_outputLost.exchange(true, std::memory_order_acq_rel)) return;
+    {
+        // Under the engine's lock: a render-time step under way finishes first, later ones hold.
+        Lock lock(m_mutex);
+        if (m_outputLost.exchange(true, std::memory_order_acq_rel)) return;
+    }
     // Nothing pulls the graph now; stopped, it lets the back end join a server again. The
     // players keep their place, which `outputBack` resumes from.
     m_graph->stop();
@@ -569,6 +573,9 @@ void KVAudioEngine::updateRenderTime() {
     std::optional<Request> request;
     {
         Lock lock(m_mutex);
+        // While the device is away nothing plays: the play head and the place to resume from
+        // hold (the stopped graph's output position reads 0). Set under this lock.
+        if (isOutputLost()) return;
         // The players' own timeline: what has gone into the mix, at any speed, exactly.
         const std::int64_t played = m_graph->player(0).playerTime();
         std::vector<std::shared_ptr<const AudioBuffer>> buffers;

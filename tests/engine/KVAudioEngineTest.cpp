@@ -611,8 +611,6 @@ TEST(EngineTransportTest, ALostDeviceHoldsThePlaceAndItsReturnResumesThere) {
     }
     rig.engine->play();
     rig.render(EngineRig::kStartFrame + 11 * kBeat);
-    const std::int64_t skipped = rig.engine->framesConsumedOnCurrentBlock();
-    ASSERT_GT(skipped, 0);
     rig.engine->outputLost();
     rig.engine->outputLost();  // told twice, acted on once
     EXPECT_TRUE(rig.engine->isOutputLost());
@@ -622,7 +620,11 @@ TEST(EngineTransportTest, ALostDeviceHoldsThePlaceAndItsReturnResumesThere) {
     rig.engine->restartEngine();
     EXPECT_FALSE(rig.engine->graph().isRunning());
     const std::int64_t from = rig.rendered();
-    rig.render(44100);
+    rig.render(22050);
+    // The place held.
+    const std::int64_t skipped = rig.engine->framesConsumedOnCurrentBlock();
+    ASSERT_GT(skipped, 2 * kBeat);
+    rig.render(22050);
     for (std::int64_t i = from; i < rig.rendered(); ++i) ASSERT_EQ(rig.at(i), 0.0f) << i;
     EXPECT_EQ(rig.engine->framesConsumedOnCurrentBlock(), skipped);
 

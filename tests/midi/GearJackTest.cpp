@@ -141,10 +141,10 @@ TEST_F(GearJack, ClockTicksEvenlyAtTheTempoPlayedFromStartToStop) {
         JackPeer peer;
         ASSERT_TRUE(peer.open(server()));
         ASSERT_TRUE(peer.connect(rig.gear->ports().clockPortName(), peer.inputName()));
-        const auto* jack = dynamic_cast<JackBackend*>(rig.engine->graph().backend());
+        // The sound too, connected each time the client joins the graph.
+        auto* jack = dynamic_cast<JackBackend*>(rig.engine->graph().backend());
         ASSERT_NE(jack, nullptr);
-        ASSERT_TRUE(
-            peer.connect(jack->clientName() + ":" + JackBackend::kLeftPort, peer.audioInputName()));
+        jack->setConnections(std::vector<std::string>{peer.audioInputName()});
         // Two blocks of eight beats, played once (setting the track takes the client out of
         // the graph and back: the connection must survive that).
         rig.load({8, 8});
@@ -161,7 +161,7 @@ TEST_F(GearJack, ClockTicksEvenlyAtTheTempoPlayedFromStartToStop) {
 
         const auto events = peer.events();
         const auto status = statusMessages(events);
-        ASSERT_EQ(status.size(), 2u);
+        ASSERT_EQ(status.size(), 2u) << ::testing::PrintToString(status);
         EXPECT_EQ(status.front(), std::vector<std::uint8_t>{midi::kStart});
         EXPECT_EQ(status.back(), std::vector<std::uint8_t>{midi::kStop});
         const auto start = std::find_if(events.begin(), events.end(),
@@ -188,11 +188,11 @@ TEST_F(GearJack, ClockTicksEvenlyAtTheTempoPlayedFromStartToStop) {
         EXPECT_EQ(rig.gear->ports().clock().reanchors(), 0u);
         // Nothing after Stop.
         EXPECT_EQ(events.back().bytes[0], midi::kStop);
-        // Start comes with the first beat heard: the first frame at half the track's level.
+        // Start comes with the first beat heard: the first frame at half the first block's level.
         const std::vector<float> sound = peer.audio();
-        const auto middle = static_cast<std::size_t>(start->frame + trackFrames / 2);
-        ASSERT_LT(middle, sound.size());
-        const float level = std::abs(sound[middle]);
+        const auto inBlock = static_cast<std::size_t>(start->frame + trackFrames / 4);
+        ASSERT_LT(inBlock, sound.size());
+        const float level = std::abs(sound[inBlock]);
         ASSERT_GT(level, 0.001f);
         const auto heard = std::find_if(sound.begin(), sound.end(),
                                         [&](float s) { return std::abs(s) >= level / 2; });

@@ -105,7 +105,7 @@ void JackTestServer::stop() {
 }
 
 JackPeer::JackPeer()
-    : m_events(200000), m_samples(400000), m_skips(10000), m_audio(60 * 44100, 0.0f) {
+    : m_audio(60 * 44100, 0.0f), m_events(200000), m_samples(400000), m_skips(10000) {
     m_waiting.reserve(256);
 }
 

@@ -306,7 +306,8 @@ TEST(SyncClock, AnEndingSongStopsOnItsLastBeatAndItsRingOutAddsNoTicks) {
         Simulation sim;
         sim.song.speed = c.speed;
         sim.pull = c.pull;
-        sim.song.endsAfterLast = true;
+        sim.song.ends = true;
+        sim.song.endFrame = 3 * Simulation::kBlockFrames;
         sim.startsAt = 1000;
         // The players go on a whole bar past the last beat: the ending rings out.
         const double songFrames = 3.0 * Simulation::kBlockFrames / c.speed;

@@ -38,9 +38,8 @@ bool SongSnapshot::wrapsBetween(double earlier, double later) const {
 }
 
 std::optional<std::int64_t> SongSnapshot::endPlayerFrame() const {
-    if (!endsAfterLast || segmentCount <= 0) return std::nullopt;
-    const SongSegment& last = segments[static_cast<std::size_t>(segmentCount - 1)];
-    return last.playerStart + last.frameCount;
+    if (!ends) return std::nullopt;
+    return endFrame;
 }
 
 }  // namespace korvane

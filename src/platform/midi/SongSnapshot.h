@@ -37,9 +37,10 @@ struct SongSnapshot {
     SyncMeter meter;
     int segmentCount = 0;
     std::array<SongSegment, kMaxSegments> segments{};
-    // Nothing follows the last segment: the song ends where it does (an ending's ring-out
-    // beyond it is sound only, not more beats).
-    bool endsAfterLast = false;
+    // Where the song ends, when nothing is to follow (an ending's ring-out beyond it is sound
+    // only, not more beats); meaningless unless `ends`.
+    bool ends = false;
+    std::int64_t endFrame = 0;
 
     bool playing() const { return status == Status::Playing; }
     // The track position in style beats at player time `playerFrame`: within a segment, before

@@ -102,7 +102,7 @@ std::optional<std::string> JackBackend::openClient() {
 JackBackend::~JackBackend() {
     m_mainLoop.cancel(m_reconnectTimer);
     stop();
-    if (m_client) jack_client_close(asClient(m_client));
+    if (m_client && isServerRunning()) jack_client_close(asClient(m_client));
 }
 
 bool JackBackend::start() {
@@ -236,8 +236,8 @@ void JackBackend::tryToReconnect() {
     // Its owner stops it first, so that nothing waits on the old client's cycle.
     if (isRunning()) return;
     if (m_client) {
-        // Thrown out with its server: closing it ends its threads.
-        jack_client_close(asClient(m_client));
+        // Thrown out with its server, the old client is left as it is: libjack may crash
+        // closing it once a server of the same name is back (its shared memory is gone).
         m_client = nullptr;
         m_ports[0] = m_ports[1] = nullptr;
     }
