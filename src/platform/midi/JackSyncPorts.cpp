@@ -212,12 +212,14 @@ void JackSyncPorts::cycle(unsigned frames) noexcept {
     }
     CycleSink sink(client, out, m_timebase);
     // The graph rendered this cycle just before: its output position is the music leaving
-    // with these frames. (The players' own time runs ahead by what the stretcher holds.)
+    // with these frames. (The players' own time runs ahead by what the stretcher holds.) That
+    // position may step back a little as the stretcher's output comes in chunks; only a stop or
+    // a jump takes it far back.
+    auto heard = static_cast<std::int64_t>(std::floor(m_graph.outputPlayerTime()));
+    if (heard < m_heard && heard > m_heard - kStepBackFrames) heard = m_heard;
+    m_heard = heard;
     const SyncClock::Cycle cycle{
-        .firstFrame = first,
-        .frames = frames,
-        .deviceRate = m_deviceRate,
-        .playerTime = static_cast<std::int64_t>(std::floor(m_graph.outputPlayerTime()))};
+        .firstFrame = first, .frames = frames, .deviceRate = m_deviceRate, .playerTime = heard};
     m_clock.process(cycle, m_song.read(), sink);
 }
 

@@ -141,7 +141,9 @@ class JackSyncPorts final : public JackCycleHook {
     SyncClock m_clock;
 
     // Audio side.
+    static constexpr std::int64_t kStepBackFrames = 16384;
     std::int64_t m_processed = 0;
+    std::int64_t m_heard = 0;  // the output position the clock was last given
     ControlMap m_audioControls;
     std::uint64_t m_audioControlGeneration = 0;
     int m_audioRolling = -1;  // the followed transport last cycle: -1 unknown, 0 or 1
