@@ -81,16 +81,24 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
     } else {
         backend = AudioBackendFactory::create(c.backend, *m_graph, m_mainLoop, c.backendOptions);
         if (auto* jack = dynamic_cast<JackBackend*>(backend.get())) {
-            // Connections to other applications changed: make sure the graph runs. The server
-            // going away is our device change: resume where we were once it runs again.
+            // Connections to other applications changed: make sure the graph runs.
             std::weak_ptr<KVAudioEngine*> weak = m_self;
             jack->setStateChangedHandler([weak, jack] {
                 auto self = weak.lock();
+                if (self && jack->isServerRunning()) (*self)->restartEngine();
+            });
+        }
+        // The device going away (a JACK server, a sound card): hold, and resume where we were
+        // once the back end has one again.
+        if (backend) {
+            std::weak_ptr<KVAudioEngine*> weak = m_self;
+            backend->setDeviceHandler([weak](bool present) {
+                auto self = weak.lock();
                 if (!self) return;
-                if (jack->isServerRunning()) {
-                    (*self)->restartEngine();
+                if (present) {
+                    (*self)->outputBack();
                 } else {
-                    (*self)->headphoneStatusChanged();
+                    (*self)->outputLost();
                 }
             });
         }
@@ -316,7 +324,29 @@ void KVAudioEngine::stopCurrentSession() {
 
 void KVAudioEngine::restartEngine() {
     KORVANE_ASSERT_MAIN_THREAD();
+    // Without a device there is nothing to start (and a refusal would count as a fault).
+    if (isOutputLost()) return;
     if (!m_graph->isRunning()) m_graph->start();
+}
+
+void KVAudioEngine::outputLost() {
+    KORVANE_ASSERT_MAIN_THREAD();
+    {
+        // Under the engine's lock: a render-time step under way finishes first, later ones hold.
+        Lock lock(m_mutex);
+        if (m_outputLost.exchange(true, std::memory_order_acq_rel)) return;
+    }
+    // Nothing pulls the graph now; stopped, it lets the back end join a server again. The
+    // players keep their place, which `outputBack` resumes from.
+    m_graph->stop();
+    if (!isRendering()) m_notifications.post(kOutputLostNotification, this);
+}
+
+void KVAudioEngine::outputBack() {
+    KORVANE_ASSERT_MAIN_THREAD();
+    if (!m_outputLost.exchange(false, std::memory_order_acq_rel)) return;
+    headphoneStatusChanged();
+    if (!isRendering()) m_notifications.post(kOutputBackNotification, this);
 }
 
 void KVAudioEngine::headphoneStatusChanged() {
@@ -504,8 +534,10 @@ bool KVAudioEngine::nextBlockHasCymbal() const {
     return m_nextBlockHasCymbal;
 }
 
-std::vector<KVScheduledAudioBlock> KVAudioEngine::scheduledBlocks() const {
+std::vector<KVScheduledAudioBlock> KVAudioEngine::scheduledBlocks(bool* endsAfterThem) const {
     Lock lock(m_mutex);
+    // Under the same lock as the copies: a block read ahead is either among them or not yet.
+    if (endsAfterThem) *endsAfterThem = m_shouldStop && m_ready.empty() && !isPreviewMode();
     std::vector<KVScheduledAudioBlock> copies;
     for (const auto& block : m_scheduledBlocks.blocks()) copies.push_back(*block);
     return copies;
@@ -542,6 +574,9 @@ void KVAudioEngine::updateRenderTime() {
     bool meterNews = false;
     {
         Lock lock(m_mutex);
+        // While the device is away nothing plays: the play head and the place to resume from
+        // hold (the stopped graph's output position reads 0). Set under this lock.
+        if (isOutputLost()) return;
         // The players' own timeline: what has gone into the mix, at any speed, exactly.
         const std::int64_t played = m_graph->player(0).playerTime();
         std::vector<std::shared_ptr<const AudioBuffer>> buffers;

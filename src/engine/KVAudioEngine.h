@@ -69,6 +69,11 @@ class KVAudioEngine final : public MetronomeState {
     // notice; the counts tell what happened.
     static constexpr const char* kPlaybackFaultNotification =
         "KVAudioEngine_PlaybackFaultNotification";
+    // Posted on the main queue (object: the engine) when the device went away while the
+    // engine was using it (the JACK server shut down or was killed), and when it is back and
+    // playback goes on from the block and frame where it was. The app shows a notice.
+    static constexpr const char* kOutputLostNotification = "KVAudioEngine_OutputLostNotification";
+    static constexpr const char* kOutputBackNotification = "KVAudioEngine_OutputBackNotification";
 
     // What went wrong in live playback since the engine was made.
     struct PlaybackFaults {
@@ -129,6 +134,12 @@ class KVAudioEngine final : public MetronomeState {
     void restartEngine();
     // Route or device change: reconnect, restart and resume the current block at its frame.
     void headphoneStatusChanged();
+    // The device went away: the graph stops where it is until `outputBack`, which resumes the
+    // current block at its frame. Called by the back end's reports. thread: main
+    void outputLost();
+    void outputBack();
+    // Between `outputLost` and `outputBack`. thread: any
+    bool isOutputLost() const { return m_outputLost.load(std::memory_order_acquire); }
     // thread: any
     bool isPlaying() const { return status() == kStatusPlaying; }
     Status status() const { return m_status.load(std::memory_order_acquire); }
@@ -195,8 +206,10 @@ class KVAudioEngine final : public MetronomeState {
     std::string sessionId() const;
     bool isCounting() const { return m_isCounting.load(std::memory_order_acquire); }
     bool nextBlockHasCymbal() const;
-    // Copies of the queued blocks, oldest first (buffers included). thread: any
-    std::vector<KVScheduledAudioBlock> scheduledBlocks() const;
+    // Copies of the queued blocks, oldest first (buffers included); `endsAfterThem`, when
+    // given, learns whether playback ends after them (nothing more will be queued).
+    // thread: any
+    std::vector<KVScheduledAudioBlock> scheduledBlocks(bool* endsAfterThem = nullptr) const;
     // Frames of the current block already played. thread: any
     std::int64_t framesConsumedOnCurrentBlock() const;
     // Next-block requests dropped because their session had ended meanwhile. thread: any
@@ -381,6 +394,7 @@ class KVAudioEngine final : public MetronomeState {
 
     RunLoop& m_mainLoop;
     NotificationCenter& m_notifications;
+    std::atomic<bool> m_outputLost{false};
     UserSettings* m_settings;
     AnalyticsLog* m_analytics;
     std::unique_ptr<DecodedFileCache> m_ownFiles;

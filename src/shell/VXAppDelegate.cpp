@@ -118,6 +118,22 @@ bool VXAppDelegate::didFinishLaunching() {
         m_core.notifications().addObserver(this, name,
                                            [this](const Notification&) { m_mpris->changed(); });
     }
+    // The sound device went away (a JACK server stopped, a sound card unplugged): playback
+    // holds its place and goes on by itself once the device is back.
+    const auto device = [this] {
+        const AudioBackend* backend = m_core.engine().graph().backend();
+        return backend != nullptr && backend->name() == "jack" ? QStringLiteral("The JACK server")
+                                                               : QStringLiteral("The sound output");
+    };
+    m_core.notifications().addObserver(
+        this, KVAudioEngine::kOutputLostNotification, [device](const Notification&) {
+            VXNotificationView::showMessage(device() +
+                                            QStringLiteral(" went away: playback waits for it"));
+        });
+    m_core.notifications().addObserver(
+        this, KVAudioEngine::kOutputBackNotification, [device](const Notification&) {
+            VXNotificationView::showMessage(device() + QStringLiteral(" is back: playing on"));
+        });
 
     m_window->show();
     m_wasInForeground = !isBackground();

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "support/ScratchFolder.h"
 
@@ -32,7 +35,8 @@ CliOutcome runCli(const std::filesystem::path& scratch, const std::vector<std::s
 }
 
 int startCli(const std::filesystem::path& scratch, const std::vector<std::string>& args,
-             const std::vector<std::string>& environment) {
+             const std::vector<std::string>& environment,
+             const std::filesystem::path& standardInput) {
     const std::filesystem::path outFile = scratch / "stdout";
     const std::filesystem::path errFile = scratch / "stderr";
     posix_spawn_file_actions_t actions;
@@ -41,6 +45,9 @@ int startCli(const std::filesystem::path& scratch, const std::vector<std::string
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!standardInput.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, standardInput.c_str(), O_RDWR, 0);
+    }
 
     std::vector<std::string> argvText{KORVANE_CLI_PATH};
     argvText.insert(argvText.end(), args.begin(), args.end());
@@ -62,12 +69,26 @@ int startCli(const std::filesystem::path& scratch, const std::vector<std::string
     return pid;
 }
 
-CliOutcome waitCli(const std::filesystem::path& scratch, int pid) {
+CliOutcome waitCli(const std::filesystem::path& scratch, int pid, double timeoutSeconds) {
     const std::filesystem::path outFile = scratch / "stdout";
     const std::filesystem::path errFile = scratch / "stderr";
     CliOutcome outcome;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const auto giveUp = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(timeoutSeconds));
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            ADD_FAILURE() << "korvane-cli was still running after " << timeoutSeconds
+                          << " s: killed";
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

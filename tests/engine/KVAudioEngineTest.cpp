@@ -652,6 +652,58 @@ TEST(EngineTransportTest, ARouteChangeResumesTheCurrentBlockAtItsFrame) {
     expectSegments(rig, start + rest, {{8, kA}});
 }
 
+TEST(EngineTransportTest, ALostDeviceHoldsThePlaceAndItsReturnResumesThere) {
+    EngineRig rig;
+    auto track = rig.makeTrack({{8, 0}, {8, 1}});
+    rig.load(track);
+    rig.engine->setUsesBlockLevelMixing(false);
+    std::vector<std::string> told;
+    for (const char* name :
+         {KVAudioEngine::kOutputLostNotification, KVAudioEngine::kOutputBackNotification}) {
+        rig.notifications.addObserver(&told, name,
+                                      [&told, name](const Notification&) { told.push_back(name); });
+    }
+    rig.engine->play();
+    rig.render(EngineRig::kStartFrame + 11 * kBeat);
+    rig.engine->outputLost();
+    rig.engine->outputLost();  // told twice, acted on once
+    EXPECT_TRUE(rig.engine->isOutputLost());
+    EXPECT_FALSE(rig.engine->graph().isRunning());
+    EXPECT_TRUE(rig.engine->isPlaying());
+    // Nothing starts the graph while the device is away: no start failure counts as a fault.
+    rig.engine->restartEngine();
+    EXPECT_FALSE(rig.engine->graph().isRunning());
+    const std::int64_t from = rig.rendered();
+    rig.render(22050);
+    // The place held.
+    const std::int64_t skipped = rig.engine->framesConsumedOnCurrentBlock();
+    ASSERT_GT(skipped, 2 * kBeat);
+    rig.render(22050);
+    for (std::int64_t i = from; i < rig.rendered(); ++i) ASSERT_EQ(rig.at(i), 0.0f) << i;
+    EXPECT_EQ(rig.engine->framesConsumedOnCurrentBlock(), skipped);
+
+    rig.engine->outputBack();
+    EXPECT_FALSE(rig.engine->isOutputLost());
+    const std::int64_t resumed = rig.rendered();
+    rig.render(44100 + 16 * kBeat);
+    std::int64_t start = -1;
+    for (std::int64_t i = resumed; i < rig.rendered() && start < 0; ++i) {
+        if (rig.at(i) != 0.0f) start = i - 1;
+    }
+    ASSERT_GT(start, resumed);
+    // The rest of the second block from the frame it had reached, then the first again.
+    const std::int64_t rest = 8 * kBeat - skipped;
+    EXPECT_NEAR(rig.at(start + 256), kB, kTolerance);
+    EXPECT_NEAR(rig.at(start + rest - 257), kB, kTolerance);
+    EXPECT_NEAR(rig.at(start + rest - 1), kB / 256, kTolerance);
+    expectSegments(rig, start + rest, {{8, kA}});
+    rig.loop.runUntilIdle();
+    EXPECT_EQ(told, (std::vector<std::string>{KVAudioEngine::kOutputLostNotification,
+                                              KVAudioEngine::kOutputBackNotification}));
+    EXPECT_EQ(rig.engine->playbackFaults().startFailures, 0);
+    rig.notifications.removeObserver(&told);
+}
+
 TEST(EngineTransportTest, SettingsAndSameObjectsChangeNothing) {
     EngineRig rig;
     auto track = rig.makeTrack({{8, 0}});

@@ -20,6 +20,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadRunLoop.h"
 #include "platform/UserSettings.h"
+#include "platform/audio/graph/JackBackend.h"
 #include "platform/midi/MidiMessages.h"
 #include "support/ScratchFolder.h"
 
@@ -140,6 +141,10 @@ TEST_F(GearJack, ClockTicksEvenlyAtTheTempoPlayedFromStartToStop) {
         JackPeer peer;
         ASSERT_TRUE(peer.open(server()));
         ASSERT_TRUE(peer.connect(rig.gear->ports().clockPortName(), peer.inputName()));
+        // The sound too, connected each time the client joins the graph.
+        auto* jack = dynamic_cast<JackBackend*>(rig.engine->graph().backend());
+        ASSERT_NE(jack, nullptr);
+        jack->setConnections(std::vector<std::string>{peer.audioInputName()});
         // Two blocks of eight beats, played once (setting the track takes the client out of
         // the graph and back: the connection must survive that).
         rig.load({8, 8});
@@ -156,7 +161,7 @@ TEST_F(GearJack, ClockTicksEvenlyAtTheTempoPlayedFromStartToStop) {
 
         const auto events = peer.events();
         const auto status = statusMessages(events);
-        ASSERT_EQ(status.size(), 2u);
+        ASSERT_EQ(status.size(), 2u) << ::testing::PrintToString(status);
         EXPECT_EQ(status.front(), std::vector<std::uint8_t>{midi::kStart});
         EXPECT_EQ(status.back(), std::vector<std::uint8_t>{midi::kStop});
         const auto start = std::find_if(events.begin(), events.end(),
@@ -175,16 +180,74 @@ TEST_F(GearJack, ClockTicksEvenlyAtTheTempoPlayedFromStartToStop) {
         EXPECT_LE(largest - smallest, 1) << smallest << " to " << largest;
         const double spacing = kFramesPerBeat / 24.0 / speed;
         EXPECT_NEAR(static_cast<double>(smallest + largest) / 2.0, spacing, 0.5);
-        // 24 ticks a beat over the track's 16 beats at the tempo played.
+        // 24 ticks a beat over the track's 16 beats at the tempo played, and Stop where the
+        // last beat ends, not when the engine stops after it.
         const double trackFrames = 16 * kFramesPerBeat / speed;
-        const auto inTrack = std::count_if(ticks.begin(), ticks.end(), [&](std::int64_t f) {
-            return static_cast<double>(f - start->frame) < trackFrames;
-        });
-        EXPECT_EQ(inTrack, 16 * 24);
+        EXPECT_EQ(ticks.size(), 16u * 24u);
+        EXPECT_NEAR(static_cast<double>(events.back().frame - start->frame), trackFrames, 2.0);
         EXPECT_EQ(rig.gear->ports().clock().reanchors(), 0u);
         // Nothing after Stop.
         EXPECT_EQ(events.back().bytes[0], midi::kStop);
+        // Start comes with the first beat heard: the first frame at half the first block's level.
+        const std::vector<float> sound = peer.audio();
+        const auto inBlock = static_cast<std::size_t>(start->frame + trackFrames / 4);
+        ASSERT_LT(inBlock, sound.size());
+        const float level = std::abs(sound[inBlock]);
+        ASSERT_GT(level, 0.001f);
+        const auto heard = std::find_if(sound.begin(), sound.end(),
+                                        [&](float s) { return std::abs(s) >= level / 2; });
+        EXPECT_NEAR(static_cast<double>(heard - sound.begin()), static_cast<double>(start->frame),
+                    0.005 * 44100)
+            << "Start and the first beat heard apart";
     }
+}
+
+TEST_F(GearJack, AServerThatGoesAndComesBackIsToldAndPlayingGoesOnFromWhereItWas) {
+    // A server of its own: this one is killed and started again under the same name.
+    JackTestServer own(kPeriod);
+    std::string whyNot;
+    ASSERT_TRUE(own.start(&whyNot)) << whyNot;
+    GearRig rig(own.name(), JackSyncPorts::Options{.clock = true});
+    ASSERT_TRUE(rig.gear) << rig.whyNot;
+    int lost = 0;
+    int back = 0;
+    rig.notifications.addObserver(&lost, KVAudioEngine::kOutputLostNotification,
+                                  [&](const Notification&) { ++lost; });
+    rig.notifications.addObserver(&back, KVAudioEngine::kOutputBackNotification,
+                                  [&](const Notification&) { ++back; });
+    rig.load({8, 8, 8, 8, 8, 8, 8, 8});
+    rig.engine->setLoopStartBarNumber(-1);
+    rig.engine->setLoopEndBarNumber(-1);
+    rig.play();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.engine->beatIndex() > 12.0; }));
+
+    own.stop();
+    ASSERT_TRUE(rig.runUntil([&] { return lost == 1; })) << "the loss was not told";
+    EXPECT_TRUE(rig.engine->isOutputLost());
+    EXPECT_TRUE(rig.engine->isPlaying()) << "it waits to play on";
+    const double beatThen = rig.engine->beatIndex();
+    EXPECT_GT(beatThen, 12.0);
+
+    ASSERT_TRUE(own.start(&whyNot)) << whyNot;
+    ASSERT_TRUE(rig.runUntil([&] { return back == 1; }, 20.0)) << "the return was not told";
+    EXPECT_FALSE(rig.engine->isOutputLost());
+    // On from the beat it had reached, not from the top.
+    double lowest = 1e9;
+    ASSERT_TRUE(rig.runUntil([&] {
+        const double beat = rig.engine->beatIndex();
+        if (beat > 0.0) lowest = std::min(lowest, beat);
+        return beat > beatThen + 4.0;
+    }));
+    EXPECT_GT(lowest, beatThen - 1.0);
+    EXPECT_EQ(lost, 1);
+
+    // The clock port is back on the new server and ticks there, from the song's position.
+    JackPeer peer;
+    ASSERT_TRUE(peer.open(own.name()));
+    ASSERT_TRUE(peer.connect(rig.gear->ports().clockPortName(), peer.inputName()));
+    ASSERT_TRUE(rig.runUntil([&] { return clockFrames(peer.events()).size() >= 24; }));
+    rig.notifications.removeObserver(&lost);
+    rig.notifications.removeObserver(&back);
 }
 
 TEST_F(GearJack, PauseResumeAndAJumpSendStopContinueAndTheSongPosition) {

@@ -104,7 +104,8 @@ void JackTestServer::stop() {
     m_pid = 0;
 }
 
-JackPeer::JackPeer() : m_events(200000), m_samples(400000), m_skips(10000) {
+JackPeer::JackPeer()
+    : m_audio(60 * 44100, 0.0f), m_events(200000), m_samples(400000), m_skips(10000) {
     m_waiting.reserve(256);
 }
 
@@ -124,7 +125,8 @@ bool JackPeer::open(const std::string& server, const std::string& name) {
     jack_client_t* client = asClient(m_client);
     m_in = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     m_out = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (!m_in || !m_out) return false;
+    m_audioIn = jack_port_register(client, "audio_in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    if (!m_in || !m_out || !m_audioIn) return false;
     jack_set_process_callback(
         client,
         [](jack_nframes_t frames, void* self) {
@@ -137,6 +139,12 @@ bool JackPeer::open(const std::string& server, const std::string& name) {
 
 std::string JackPeer::inputName() const { return jack_port_name(asPort(m_in)); }
 std::string JackPeer::outputName() const { return jack_port_name(asPort(m_out)); }
+std::string JackPeer::audioInputName() const { return jack_port_name(asPort(m_audioIn)); }
+
+std::vector<float> JackPeer::audio() const {
+    const std::size_t count = m_audioCount.load(std::memory_order_acquire);
+    return {m_audio.begin(), m_audio.begin() + static_cast<std::ptrdiff_t>(count)};
+}
 
 bool JackPeer::connect(const std::string& from, const std::string& to) {
     return jack_connect(asClient(m_client), from.c_str(), to.c_str()) == 0;
@@ -204,6 +212,12 @@ void JackPeer::process(std::uint32_t frames) noexcept {
         std::copy_n(event.buffer, e.size, e.bytes.begin());
     }
     m_eventCount.store(count, std::memory_order_release);
+
+    const auto* sound = static_cast<const float*>(jack_port_get_buffer(asPort(m_audioIn), frames));
+    const std::size_t recorded = m_audioCount.load(std::memory_order_relaxed);
+    const std::size_t take = std::min<std::size_t>(frames, m_audio.size() - recorded);
+    std::copy_n(sound, take, m_audio.begin() + static_cast<std::ptrdiff_t>(recorded));
+    m_audioCount.store(recorded + take, std::memory_order_release);
 
     void* out = jack_port_get_buffer(asPort(m_out), frames);
     jack_midi_clear_buffer(out);

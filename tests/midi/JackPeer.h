@@ -69,8 +69,9 @@ class JackPeer {
     JackPeer& operator=(const JackPeer&) = delete;
 
     bool open(const std::string& server, const std::string& name = "peer");
-    std::string inputName() const;   // its MIDI input
-    std::string outputName() const;  // its MIDI output
+    std::string inputName() const;       // its MIDI input
+    std::string audioInputName() const;  // its audio input, recorded from the first cycle on
+    std::string outputName() const;      // its MIDI output
     bool connect(const std::string& from, const std::string& to);
     // Connections of its MIDI output.
     int outputConnections() const;
@@ -95,6 +96,8 @@ class JackPeer {
     std::uint64_t sentCount() const { return m_sentCount.load(std::memory_order_acquire); }
 
     std::vector<Event> events() const;
+    // What came in on the audio input, a sample per frame processed.
+    std::vector<float> audio() const;
     std::vector<TransportSample> transport() const;
     // Frame times where a cycle began later than the previous one ended: the server ran late
     // (an xrun) and its frame clock skipped ahead.
@@ -111,6 +114,9 @@ class JackPeer {
     void* m_client = nullptr;
     void* m_in = nullptr;
     void* m_out = nullptr;
+    void* m_audioIn = nullptr;
+    std::vector<float> m_audio;
+    std::atomic<std::size_t> m_audioCount{0};
     std::vector<Event> m_events;
     std::atomic<std::size_t> m_eventCount{0};
     std::vector<TransportSample> m_samples;

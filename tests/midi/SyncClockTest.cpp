@@ -294,6 +294,35 @@ TEST(SyncClock, AHaltStopsAtOnceAndALateStartJoinsOnASixteenth) {
     EXPECT_EQ(late.sink.ticks().front(), 11025);
 }
 
+TEST(SyncClock, AnEndingSongStopsOnItsLastBeatAndItsRingOutAddsNoTicks) {
+    struct Case {
+        const char* name;
+        double speed;
+        std::int64_t pull;
+    };
+    for (const Case& c : {Case{"normalSpeed", 1.0, 1}, Case{"fasterStretcherPulls", 1.25, 1024},
+                          Case{"slower", 0.8, 700}}) {
+        SCOPED_TRACE(c.name);
+        Simulation sim;
+        sim.song.speed = c.speed;
+        sim.pull = c.pull;
+        sim.song.ends = true;
+        sim.song.endFrame = 3 * Simulation::kBlockFrames;
+        sim.startsAt = 1000;
+        // The players go on a whole bar past the last beat: the ending rings out.
+        const double songFrames = 3.0 * Simulation::kBlockFrames / c.speed;
+        sim.runFrames(static_cast<std::int64_t>(songFrames + 4 * 22050 / c.speed) + 1000);
+        EXPECT_EQ(sim.sink.ticks().size(), 3u * 8u * 24u);
+        EXPECT_EQ(sim.sink.statusBytes(), (std::vector<std::uint8_t>{midi::kStart, midi::kStop}));
+        const Message& stop = sim.sink.messages.back();
+        EXPECT_EQ(stop.bytes, std::vector<std::uint8_t>{midi::kStop});
+        EXPECT_NEAR(static_cast<double>(stop.frame), 1000.0 + songFrames,
+                    static_cast<double>(c.pull) / c.speed + 1.0);
+        EXPECT_EQ(sim.sink.halts, 1);
+        EXPECT_FALSE(sim.clock.nextPosition().rolling);
+    }
+}
+
 TEST(SyncMeter, ClockCountsQuarterNotesInEverySignature) {
     struct Case {
         int code;

@@ -326,6 +326,16 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
             end = loaded->loopMarkers->endBar;
         engine->setLoopEndBarNumber(end > *options.fromBar - 1 ? end : -1);
     } else if (loaded->loopMarkers && terminal.active()) {
+        if (loaded->loopMarkers->startBar >= bars) {
+            // The loop would begin after the last bar: nothing would play.
+            closeEngine();
+            return complain(context, "play",
+                            "the document's loop starts at bar " +
+                                std::to_string(loaded->loopMarkers->startBar + 1) +
+                                ": the track has " + std::to_string(bars) +
+                                " bars (give --loop or --from)",
+                            CommandResult::kBadInput);
+        }
         engine->setLoopStartBarNumber(loaded->loopMarkers->startBar);
         if (loaded->loopMarkers->endBar != 0)
             engine->setLoopEndBarNumber(loaded->loopMarkers->endBar);
@@ -346,6 +356,30 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         engine.get());
     // A status line redrawn in place on a terminal; elsewhere a line per bar.
     const bool statusLine = ::isatty(STDERR_FILENO) == 1;
+    // The device going away (a JACK server killed or restarted): said at once. Without a
+    // terminal nobody waits for it, so the play ends; with one it goes on once it is back.
+    bool outputWentAway = false;
+    const std::string device =
+        options.backend == AudioBackendFactory::Kind::Jack ? "the JACK server" : "the audio output";
+    const auto say = [&](const std::string& line) {
+        if (statusLine) std::fprintf(stderr, "\r\033[K");
+        context.err << "korvane-cli play: " << line << std::endl;
+    };
+    notifications.addObserver(
+        engine.get(), KVAudioEngine::kOutputLostNotification,
+        [&](const Notification&) {
+            outputWentAway = true;
+            if (!terminal.active()) {
+                say(device + " went away: playback stopped");
+                loop.quit();
+                return;
+            }
+            say(device + " went away: waiting for it to come back (q quits)");
+        },
+        engine.get());
+    notifications.addObserver(
+        engine.get(), KVAudioEngine::kOutputBackNotification,
+        [&](const Notification&) { say(device + " is back: playing on"); }, engine.get());
     if (gear && !quiet) {
         gear->setActionReport([&](ControlAction, const std::string& what) {
             std::fprintf(stderr, "%skorvane-cli play: %s\n", statusLine ? "\r\033[K" : "",
@@ -393,7 +427,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         if (statusLine) {
             const KVAudioEngine::Status status = engine->status();
             std::fprintf(stderr, "\r%s  bar %lld  beat %lld   ",
-                         engine->isCounting()                      ? "count-in"
+                         engine->isOutputLost()                    ? "waiting "
+                         : engine->isCounting()                    ? "count-in"
                          : status == KVAudioEngine::kStatusPaused  ? "paused  "
                          : status == KVAudioEngine::kStatusStopped ? "stopped "
                                                                    : "playing ",
@@ -421,10 +456,12 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                     << " frames starved (" << faults.lateBlocks << " late blocks), " << faults.xruns
                     << " device xruns, " << faults.startFailures << " start failures\n";
     }
+    const bool contentFaults = engine->assets().contentFaultCount() > 0;
     closeEngine();
     if (interrupted) return CommandResult::kInterrupted;
     // What was heard was not the track as written: a script must not take it for a clean run.
-    return faults.any() ? CommandResult::kFailure : CommandResult::kSuccess;
+    return faults.any() || contentFaults || outputWentAway ? CommandResult::kFailure
+                                                           : CommandResult::kSuccess;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::unique_ptr<GearLink> GearLink::attach(KVAudioEngine& engine, RunLoop& mainL
         if (whyNot) *whyNot = "MIDI clock, control and transport need the JACK output";
         return nullptr;
     }
-    auto ports = JackSyncPorts::attach(*jack, engine.graph().player(0), options, whyNot);
+    auto ports = JackSyncPorts::attach(*jack, engine.graph(), options, whyNot);
     if (!ports) return nullptr;
     auto link = std::make_unique<GearLink>(Key{}, engine, mainLoop, std::move(ports));
     link->poll();
@@ -58,6 +58,7 @@ SongSnapshot GearLink::snapshot() {
         m_sessionText = sessionText;
         ++m_session;
         m_hasStart = false;
+        m_songEnd.reset();
     }
     song.session = m_session;
     switch (m_engine.status()) {
@@ -78,13 +79,32 @@ SongSnapshot GearLink::snapshot() {
     song.styleBpm = style != nullptr ? static_cast<double>(style->bpm()) : 0.0;
     song.meter = SyncMeter::forSignature(
         style != nullptr ? static_cast<int>(style->timeSignature()) : 0, beatsPerBar);
-    const std::vector<KVScheduledAudioBlock> blocks = m_engine.scheduledBlocks();
+    bool ends = false;
+    const std::vector<KVScheduledAudioBlock> blocks = m_engine.scheduledBlocks(&ends);
+    bool allTaken = true;
     for (const KVScheduledAudioBlock& block : blocks) {
         if (block.frameCount <= 0) continue;  // a stand-in for the block before a jump
-        if (song.segmentCount == SongSnapshot::kMaxSegments) break;
+        if (song.segmentCount == SongSnapshot::kMaxSegments) {
+            allTaken = false;
+            break;
+        }
         song.segments[static_cast<std::size_t>(song.segmentCount++)] =
             SongSegment{block.playerStart, block.frameCount, block.frameStart};
     }
+    // The clock stops where the last beat ends; the ending's ring-out is sound only. Known once
+    // the engine has nothing more to queue, and kept for the session: the output (which the
+    // clock follows) runs behind the players, whose last block may be gone from the queue by
+    // the time it is heard. Blocks queued after all (an edit) make it unknown again.
+    const SongSegment* last = song.segmentCount > 0
+                                  ? &song.segments[static_cast<std::size_t>(song.segmentCount - 1)]
+                                  : nullptr;
+    if (last && ends && allTaken) {
+        m_songEnd = last->playerStart + last->frameCount;
+    } else if (last && m_songEnd && last->playerStart + last->frameCount > *m_songEnd) {
+        m_songEnd.reset();
+    }
+    song.ends = m_songEnd.has_value();
+    song.endFrame = m_songEnd.value_or(0);
     // The session's first block is still queued when playback starts (it starts 0.1 s later);
     // its place and the count-in before it fix where the clock starts.
     if (!m_hasStart && song.playing() && song.segmentCount > 0) {

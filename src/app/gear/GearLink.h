@@ -86,6 +86,7 @@ class GearLink {
     bool m_hasStart = false;
     std::int64_t m_musicStart = 0;
     std::int64_t m_countInFrames = 0;
+    std::optional<std::int64_t> m_songEnd;  // player time where this session's song ends
     std::optional<bool> m_transportRolling;
     ControlAction m_learnAction = ControlAction::PlayPause;
     Learned m_learned;

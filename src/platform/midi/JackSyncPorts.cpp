@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/ThreadRole.h"
+#include "platform/audio/graph/AudioGraph.h"
 #include "platform/audio/graph/JackBackend.h"
-#include "platform/audio/graph/PlayerNode.h"
 
 namespace korvane {
 
@@ -53,11 +53,10 @@ class JackSyncPorts::CycleSink final : public SyncClock::Sink {
     bool m_master;
 };
 
-JackSyncPorts::JackSyncPorts(Key, JackBackend& backend, const PlayerNode& timeline, Options options)
-    : m_backend(backend), m_timeline(timeline), m_options(std::move(options)) {}
+JackSyncPorts::JackSyncPorts(Key, JackBackend& backend, const AudioGraph& graph, Options options)
+    : m_backend(backend), m_graph(graph), m_options(std::move(options)) {}
 
-std::unique_ptr<JackSyncPorts> JackSyncPorts::attach(JackBackend& backend,
-                                                     const PlayerNode& timeline,
+std::unique_ptr<JackSyncPorts> JackSyncPorts::attach(JackBackend& backend, const AudioGraph& graph,
                                                      const Options& options, std::string* whyNot) {
     auto fail = [whyNot](std::string reason) -> std::unique_ptr<JackSyncPorts> {
         if (whyNot) *whyNot = std::move(reason);
@@ -66,26 +65,16 @@ std::unique_ptr<JackSyncPorts> JackSyncPorts::attach(JackBackend& backend,
     if (!backend.isServerRunning() || backend.jackClient() == nullptr) {
         return fail("the JACK server is not running");
     }
-    auto ports = std::make_unique<JackSyncPorts>(Key{}, backend, timeline, options);
+    auto ports = std::make_unique<JackSyncPorts>(Key{}, backend, graph, options);
     ports->m_client = backend.jackClient();
     jack_client_t* client = asClient(ports->m_client);
     ports->m_deviceRate = jack_get_sample_rate(client);
     ports->m_clock.setCountsIn(options.clockCountIn);
     ports->m_clock.setSendsMidi(options.clock);
     ports->m_audioControls = options.controls;
-    if (options.clock) {
-        ports->m_clockPort = jack_port_register(client, kClockPort, JACK_DEFAULT_MIDI_TYPE,
-                                                JackPortIsOutput | JackPortIsTerminal, 0);
-        if (!ports->m_clockPort) return fail("cannot make the JACK port clock_out");
-    }
-    if (options.control) {
-        ports->m_controlPort = jack_port_register(client, kControlPort, JACK_DEFAULT_MIDI_TYPE,
-                                                  JackPortIsInput | JackPortIsTerminal, 0);
-        if (!ports->m_controlPort) {
-            if (ports->m_clockPort) jack_port_unregister(client, asPort(ports->m_clockPort));
-            ports->m_clockPort = nullptr;
-            return fail("cannot make the JACK port control_in");
-        }
+    if (!ports->registerPorts()) {
+        return fail(std::string("cannot make the JACK port ") +
+                    (options.clock && !ports->m_clockPort ? kClockPort : kControlPort));
     }
     if (options.transport == Transport::Master && !ports->takeTimebase()) {
         ports.reset();
@@ -104,6 +93,37 @@ JackSyncPorts::~JackSyncPorts() {
     if (m_timebase) jack_release_timebase(client);
     if (m_clockPort) jack_port_unregister(client, asPort(m_clockPort));
     if (m_controlPort) jack_port_unregister(client, asPort(m_controlPort));
+}
+
+bool JackSyncPorts::registerPorts() {
+    jack_client_t* client = asClient(m_client);
+    if (m_options.clock) {
+        m_clockPort = jack_port_register(client, kClockPort, JACK_DEFAULT_MIDI_TYPE,
+                                         JackPortIsOutput | JackPortIsTerminal, 0);
+        if (!m_clockPort) return false;
+    }
+    if (m_options.control) {
+        m_controlPort = jack_port_register(client, kControlPort, JACK_DEFAULT_MIDI_TYPE,
+                                           JackPortIsInput | JackPortIsTerminal, 0);
+        if (!m_controlPort) {
+            if (m_clockPort) jack_port_unregister(client, asPort(m_clockPort));
+            m_clockPort = nullptr;
+            return false;
+        }
+    }
+    return true;
+}
+
+void JackSyncPorts::clientReplaced() {
+    // The old ports went with the old server, and so did whatever they were connected to.
+    m_clockPort = nullptr;
+    m_controlPort = nullptr;
+    m_savedConnections.clear();
+    m_client = m_backend.jackClient();
+    if (m_client == nullptr) return;
+    m_deviceRate = jack_get_sample_rate(asClient(m_client));
+    // A port that cannot be made again is left out: the cycle skips a missing port.
+    registerPorts();
 }
 
 bool JackSyncPorts::takeTimebase() {
@@ -191,10 +211,15 @@ void JackSyncPorts::cycle(unsigned frames) noexcept {
         jack_midi_clear_buffer(out);
     }
     CycleSink sink(client, out, m_timebase);
-    const SyncClock::Cycle cycle{.firstFrame = first,
-                                 .frames = frames,
-                                 .deviceRate = m_deviceRate,
-                                 .playerTime = m_timeline.playerTime()};
+    // The graph rendered this cycle just before: its output position is the music leaving
+    // with these frames. (The players' own time runs ahead by what the stretcher holds.) That
+    // position may step back a little as the stretcher's output comes in chunks; only a stop or
+    // a jump takes it far back.
+    auto heard = static_cast<std::int64_t>(std::floor(m_graph.outputPlayerTime()));
+    if (heard < m_heard && heard > m_heard - kStepBackFrames) heard = m_heard;
+    m_heard = heard;
+    const SyncClock::Cycle cycle{
+        .firstFrame = first, .frames = frames, .deviceRate = m_deviceRate, .playerTime = heard};
     m_clock.process(cycle, m_song.read(), sink);
 }
 
@@ -234,6 +259,8 @@ void JackSyncPorts::haltAndWait() {
 
 void JackSyncPorts::beforeDeactivate() {
     haltAndWait();
+    // A server that has gone took the connections with it (and its client answers no more).
+    if (!m_backend.isServerRunning()) return;
     // Leaving the graph drops every connection of the client's ports; remember ours.
     m_savedConnections.clear();
     for (void* port : {m_clockPort, m_controlPort}) {

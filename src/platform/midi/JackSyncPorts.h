@@ -18,8 +18,8 @@
 
 namespace korvane {
 
+class AudioGraph;
 class JackBackend;
-class PlayerNode;
 
 // The app's MIDI and transport face on the JACK server, inside the same client and process
 // cycle as its audio: `clock_out` sends MIDI beat clock, `control_in` takes a foot switch or pad
@@ -50,10 +50,11 @@ class JackSyncPorts final : public JackCycleHook {
         double seconds = 0.0;
     };
 
-    // Opens the ports asked for on the back end's client and joins its process cycle; the
-    // players' timeline is read from `timeline` (the first player). Nothing, with the reason,
-    // when a port cannot be made. The back end must outlive the result. thread: main
-    static std::unique_ptr<JackSyncPorts> attach(JackBackend& backend, const PlayerNode& timeline,
+    // Opens the ports asked for on the back end's client and joins its process cycle; where the
+    // music is comes from `graph`'s output (what this cycle sends out, not what the stretcher
+    // has taken in). Nothing, with the reason, when a port cannot be made. The back end and the
+    // graph must outlive the result. thread: main
+    static std::unique_ptr<JackSyncPorts> attach(JackBackend& backend, const AudioGraph& graph,
                                                  const Options& options, std::string* whyNot);
     ~JackSyncPorts() override;
     JackSyncPorts(const JackSyncPorts&) = delete;
@@ -92,6 +93,7 @@ class JackSyncPorts final : public JackCycleHook {
     void cycle(unsigned frames) noexcept override;
     void beforeDeactivate() override;
     void afterActivate() override;
+    void clientReplaced() override;
     // The timebase master's report for the next cycle (a jack_position_t). thread: audio
     void fillPosition(void* position) noexcept;
 
@@ -104,15 +106,16 @@ class JackSyncPorts final : public JackCycleHook {
     class CycleSink;
 
   public:
-    JackSyncPorts(Key, JackBackend& backend, const PlayerNode& timeline, Options options);
+    JackSyncPorts(Key, JackBackend& backend, const AudioGraph& graph, Options options);
 
   private:
     bool takeTimebase();
+    bool registerPorts();
     void haltAndWait();
     void reconnect();
 
     JackBackend& m_backend;
-    const PlayerNode& m_timeline;
+    const AudioGraph& m_graph;
     const Options m_options;
     void* m_client = nullptr;
     void* m_clockPort = nullptr;
@@ -138,7 +141,9 @@ class JackSyncPorts final : public JackCycleHook {
     SyncClock m_clock;
 
     // Audio side.
+    static constexpr std::int64_t kStepBackFrames = 16384;
     std::int64_t m_processed = 0;
+    std::int64_t m_heard = 0;  // the output position the clock was last given
     ControlMap m_audioControls;
     std::uint64_t m_audioControlGeneration = 0;
     int m_audioRolling = -1;  // the followed transport last cycle: -1 unknown, 0 or 1

@@ -37,4 +37,9 @@ bool SongSnapshot::wrapsBetween(double earlier, double later) const {
     return std::abs(beatAt(later) - beatAt(earlier) - runOn) > 1e-6;
 }
 
+std::optional<std::int64_t> SongSnapshot::endPlayerFrame() const {
+    if (!ends) return std::nullopt;
+    return endFrame;
+}
+
 }  // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/midi/SyncMeter.h"
 
@@ -36,6 +37,10 @@ struct SongSnapshot {
     SyncMeter meter;
     int segmentCount = 0;
     std::array<SongSegment, kMaxSegments> segments{};
+    // Where the song ends, when nothing is to follow (an ending's ring-out beyond it is sound
+    // only, not more beats); meaningless unless `ends`.
+    bool ends = false;
+    std::int64_t endFrame = 0;
 
     bool playing() const { return status == Status::Playing; }
     // The track position in style beats at player time `playerFrame`: within a segment, before
@@ -45,6 +50,8 @@ struct SongSnapshot {
     // True when the segment holding `playerFrame` differs from the one holding `earlier` and
     // the position did not run on smoothly between them (a loop wrap). thread: any
     bool wrapsBetween(double earlier, double later) const;
+    // The player time where the song ends, when it is known to end. thread: any
+    std::optional<std::int64_t> endPlayerFrame() const;
 };
 
 }  // namespace korvane

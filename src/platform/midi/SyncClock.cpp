@@ -41,10 +41,10 @@ void SyncClock::send(Sink& sink, std::uint32_t offset, const std::uint8_t* bytes
     if (m_sendsMidi.load(std::memory_order_relaxed)) sink.midi(m_lastOffset, bytes, size);
 }
 
-void SyncClock::stopRunning(Sink& sink, State next) noexcept {
+void SyncClock::stopRunning(Sink& sink, State next, std::uint32_t offset) noexcept {
     if (m_state == State::Running) {
         const std::uint8_t stop = midi::kStop;
-        send(sink, 0, &stop, 1);
+        send(sink, offset, &stop, 1);
         sink.halted();
     } else if (m_state == State::Starting) {
         // Nothing was sent for this session: it may start again from where it is.
@@ -90,8 +90,11 @@ void SyncClock::beginSession(const Cycle& cycle, const SongSnapshot& song,
 
 void SyncClock::emitTicks(const Cycle& cycle, const SongSnapshot& song, Sink& sink) noexcept {
     const std::int64_t end = cycle.firstFrame + cycle.frames;
+    const std::optional<std::int64_t> songEnd = song.endPlayerFrame();
     for (;;) {
         const double player = tickPlayer(m_nextTick);
+        // The tick on the song's end would begin a bar that is never played.
+        if (songEnd && player >= static_cast<double>(*songEnd) - 0.5) break;
         const std::int64_t frame = frameOf(player);
         if (frame >= end) break;
         const auto offset =
@@ -115,6 +118,22 @@ void SyncClock::emitTicks(const Cycle& cycle, const SongSnapshot& song, Sink& si
         send(sink, offset, &clock, 1);
         ++m_nextTick;
     }
+}
+
+void SyncClock::endSong(const Cycle& cycle, const SongSnapshot& song, Sink& sink) noexcept {
+    const std::optional<std::int64_t> songEnd = song.endPlayerFrame();
+    if (!songEnd || !m_anchored) return;
+    const std::int64_t at = frameOf(static_cast<double>(*songEnd));
+    if (at >= cycle.firstFrame + cycle.frames) return;
+    if (m_state == State::Starting) {
+        // Started past the end: nothing of this session is clocked.
+        m_state = State::Idle;
+        return;
+    }
+    if (m_state != State::Running) return;
+    // Idle with the session kept: the ring-out plays on, the clock does not start again.
+    stopRunning(sink, State::Idle,
+                static_cast<std::uint32_t>(std::max<std::int64_t>(at - cycle.firstFrame, 0)));
 }
 
 void SyncClock::updatePosition(const Cycle& cycle, const SongSnapshot& song, Sink& sink) noexcept {
@@ -210,6 +229,7 @@ void SyncClock::process(const Cycle& cycle, const SongSnapshot& song, Sink& sink
     }
     if ((m_state == State::Starting || m_state == State::Running) && m_anchored) {
         emitTicks(cycle, song, sink);
+        endSong(cycle, song, sink);
     }
     updatePosition(cycle, song, sink);
     m_cycles.fetch_add(1, std::memory_order_release);

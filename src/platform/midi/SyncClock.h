@@ -14,7 +14,8 @@ namespace korvane {
 // through it (an anchor frame, an anchor player time and the speed) places every tick at an
 // exact frame, so at a steady tempo ticks are evenly spaced to the frame whatever the cycle
 // size. The line is laid again only when the music leaves it: a start, a pause, a jump, a
-// speed change (kept continuous) or a loop wrap of the song position.
+// speed change (kept continuous) or a loop wrap of the song position. A song that ends stops
+// the clock on its last beat's end; an ending's ring-out after it adds no beats.
 //
 // MIDI clock counts quarter notes (24 ticks each), so a style beat is 12 ticks in 6/8 (an
 // eighth) and 36 in 12/8 (a dotted quarter): every receiver reads clock that way.
@@ -85,7 +86,8 @@ class SyncClock {
     void anchor(std::int64_t frame, double player) noexcept;
     void send(Sink& sink, std::uint32_t offset, const std::uint8_t* bytes,
               std::size_t size) noexcept;
-    void stopRunning(Sink& sink, State next) noexcept;
+    void stopRunning(Sink& sink, State next, std::uint32_t offset = 0) noexcept;
+    void endSong(const Cycle& cycle, const SongSnapshot& song, Sink& sink) noexcept;
     void beginSession(const Cycle& cycle, const SongSnapshot& song,
                       std::int64_t previousPlayer) noexcept;
     void emitTicks(const Cycle& cycle, const SongSnapshot& song, Sink& sink) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace korvane {
@@ -29,6 +30,10 @@ class AudioBackend {
     virtual std::int64_t xruns() const { return 0; }
     // Seconds from a frame handed to the device to it being heard; 0 when unknown. thread: any
     virtual double outputLatencySeconds() const { return 0.0; }
+    // Called on the main queue when the device went away (false: whoever started the back end
+    // stops it) and when the back end has a device again (true: stopped, ready to start). Back
+    // ends whose device cannot go away never call it. thread: main
+    virtual void setDeviceHandler(std::function<void(bool present)> handler) { (void)handler; }
 };
 
 }  // namespace korvane

@@ -28,7 +28,7 @@ std::unique_ptr<AudioBackend> AudioBackendFactory::create(Kind kind, AudioRender
         case Kind::Null:
             return std::make_unique<NullBackend>(renderer);
         case Kind::PortAudio:
-            backend = PortAudioBackend::open(renderer, &whyNot);
+            backend = PortAudioBackend::open(renderer, mainLoop, &whyNot);
             break;
         case Kind::Jack:
             backend = JackBackend::open(renderer, mainLoop, options.clientName,

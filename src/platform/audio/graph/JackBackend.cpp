@@ -42,53 +42,72 @@ JackBackend::JackBackend(Key, AudioRenderer& renderer, RunLoop& mainLoop)
 std::unique_ptr<JackBackend> JackBackend::open(AudioRenderer& renderer, RunLoop& mainLoop,
                                                const std::string& clientName,
                                                const std::string& serverName, std::string* whyNot) {
-    auto fail = [whyNot](std::string reason) -> std::unique_ptr<JackBackend> {
-        if (whyNot) *whyNot = std::move(reason);
-        return nullptr;
-    };
-    jack_status_t status{};
-    const auto options =
-        static_cast<jack_options_t>(JackNoStartServer | (serverName.empty() ? 0 : JackServerName));
-    jack_client_t* client =
-        serverName.empty()
-            ? jack_client_open(clientName.c_str(), options, &status)
-            : jack_client_open(clientName.c_str(), options, &status, serverName.c_str());
-    if (!client) return fail("no JACK server is running");
-
     auto backend = std::make_unique<JackBackend>(Key{}, renderer, mainLoop);
-    backend->m_client = client;
-    backend->m_clientName = jack_get_client_name(client);
-    backend->m_deviceRate = jack_get_sample_rate(client);
-    backend->m_serverRunning.store(true, std::memory_order_release);
-    if (backend->m_deviceRate != renderer.outputFormat().sampleRate) {
-        backend->m_converter = std::make_unique<RateConverter>(renderer, backend->m_deviceRate);
-        if (!backend->m_converter->isValid()) return fail("cannot convert to the server's rate");
+    backend->m_requestedName = clientName;
+    backend->m_serverName = serverName;
+    backend->m_notifier->owner = backend.get();
+    if (auto reason = backend->openClient()) {
+        if (whyNot) *whyNot = std::move(*reason);
+        return nullptr;
     }
-    const char* names[2] = {kLeftPort, kRightPort};
-    for (int c = 0; c < 2; ++c) {
-        backend->m_ports[c] = jack_port_register(client, names[c], JACK_DEFAULT_AUDIO_TYPE,
-                                                 JackPortIsOutput | JackPortIsTerminal, 0);
-        if (!backend->m_ports[c]) return fail("cannot register the JACK output ports");
-    }
-    if (jack_set_process_callback(client, &processCallback, backend.get()) != 0 ||
-        jack_set_port_connect_callback(client, &connectCallback, backend.get()) != 0 ||
-        jack_set_xrun_callback(client, &xrunCallback, backend.get()) != 0) {
-        return fail("cannot set the JACK callbacks");
-    }
-    jack_on_shutdown(client, &shutdownCallback, backend.get());
-    // Release: the notification thread sees every field written above once it sees this.
-    backend->m_ready.store(true, std::memory_order_release);
     return backend;
 }
 
+std::optional<std::string> JackBackend::openClient() {
+    jack_status_t status{};
+    const auto options = static_cast<jack_options_t>(JackNoStartServer |
+                                                     (m_serverName.empty() ? 0 : JackServerName));
+    jack_client_t* client =
+        m_serverName.empty()
+            ? jack_client_open(m_requestedName.c_str(), options, &status)
+            : jack_client_open(m_requestedName.c_str(), options, &status, m_serverName.c_str());
+    if (!client) return "no JACK server is running";
+    const auto fail = [this, client](std::string reason) -> std::optional<std::string> {
+        jack_client_close(client);
+        m_client = nullptr;
+        m_ports[0] = m_ports[1] = nullptr;
+        return reason;
+    };
+    m_client = client;
+    m_clientName = jack_get_client_name(client);
+    const double rate = jack_get_sample_rate(client);
+    // No process callback runs here (a first open, or the old client already closed).
+    if (rate != m_renderer.outputFormat().sampleRate) {
+        if (!m_converter || rate != m_deviceRate) {
+            m_converter = std::make_unique<RateConverter>(m_renderer, rate);
+        }
+        if (!m_converter->isValid()) return fail("cannot convert to the server's rate");
+    } else {
+        m_converter.reset();
+    }
+    m_deviceRate = rate;
+    const char* names[2] = {kLeftPort, kRightPort};
+    for (int c = 0; c < 2; ++c) {
+        m_ports[c] = jack_port_register(client, names[c], JACK_DEFAULT_AUDIO_TYPE,
+                                        JackPortIsOutput | JackPortIsTerminal, 0);
+        if (!m_ports[c]) return fail("cannot register the JACK output ports");
+    }
+    if (jack_set_process_callback(client, &processCallback, this) != 0 ||
+        jack_set_port_connect_callback(client, &connectCallback, this) != 0 ||
+        jack_set_xrun_callback(client, &xrunCallback, this) != 0) {
+        return fail("cannot set the JACK callbacks");
+    }
+    jack_on_shutdown(client, &shutdownCallback, this);
+    m_serverRunning.store(true, std::memory_order_release);
+    // Release: the notification thread sees every field written above once it sees this.
+    m_ready.store(true, std::memory_order_release);
+    return std::nullopt;
+}
+
 JackBackend::~JackBackend() {
+    m_mainLoop.cancel(m_reconnectTimer);
     stop();
-    if (m_client) jack_client_close(asClient(m_client));
+    if (m_client && isServerRunning()) jack_client_close(asClient(m_client));
 }
 
 bool JackBackend::start() {
     if (isRunning()) return true;
-    if (!isServerRunning() || jack_activate(asClient(m_client)) != 0) return false;
+    if (!isServerRunning() || !m_client || jack_activate(asClient(m_client)) != 0) return false;
     m_active.store(true, std::memory_order_release);
     connectOutputs();
     if (JackCycleHook* hook = m_hook.load(std::memory_order_acquire)) hook->afterActivate();
@@ -186,9 +205,49 @@ void JackBackend::portConnectionChanged(unsigned portA, unsigned portB) {
     }
 }
 
+void JackBackend::setDeviceHandler(std::function<void(bool)> handler) {
+    m_serverHandler = std::move(handler);
+}
+
 void JackBackend::serverShutDown() {
     m_serverRunning.store(false, std::memory_order_release);
-    if (m_ready.load(std::memory_order_acquire)) notifyStateChanged();
+    if (!m_ready.load(std::memory_order_acquire)) return;
+    // The task holds the notifier, not the backend, so it is harmless after the backend is gone.
+    m_mainLoop.async([weak = std::weak_ptr<Notifier>(m_notifier)] {
+        if (const std::shared_ptr<Notifier> notifier = weak.lock()) notifier->owner->serverGone();
+    });
+}
+
+void JackBackend::serverGone() {
+    if (isServerRunning()) return;
+    if (m_reconnectTimer == RunLoop::kNoTimer) {
+        m_reconnectTimer = m_mainLoop.every(kReconnectSeconds, [this] { tryToReconnect(); });
+    }
+    if (const auto handler = m_serverHandler) handler(false);
+    notifyStateChanged();
+}
+
+void JackBackend::tryToReconnect() {
+    if (isServerRunning()) {
+        m_mainLoop.cancel(m_reconnectTimer);
+        m_reconnectTimer = RunLoop::kNoTimer;
+        return;
+    }
+    // Its owner stops it first, so that nothing waits on the old client's cycle.
+    if (isRunning()) return;
+    if (m_client) {
+        // Thrown out with its server, the old client is left as it is: libjack may crash
+        // closing it once a server of the same name is back (its shared memory is gone).
+        m_client = nullptr;
+        m_ports[0] = m_ports[1] = nullptr;
+    }
+    if (openClient()) return;  // not back yet
+    m_mainLoop.cancel(m_reconnectTimer);
+    m_reconnectTimer = RunLoop::kNoTimer;
+    ++m_reconnections;
+    if (JackCycleHook* hook = m_hook.load(std::memory_order_acquire)) hook->clientReplaced();
+    if (const auto handler = m_serverHandler) handler(true);
+    notifyStateChanged();
 }
 
 void JackBackend::notifyStateChanged() {

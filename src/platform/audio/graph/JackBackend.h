@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunLoop.h"
 #include "platform/audio/graph/AudioBackend.h"
 
 namespace korvane {
@@ -16,15 +17,18 @@ namespace korvane {
 class AudioRenderer;
 class JackCycleHook;
 class RateConverter;
-class RunLoop;
 
 // A JACK client with the output ports Main_L and Main_R: the way other audio applications take
 // the app's output. It reports on the main queue when its ports' connections change and when
-// the server goes away; the receiver reads `isConnected` and `isServerRunning`.
+// the server goes away; the receiver reads `isConnected` and `isServerRunning`. Once the server
+// has gone it looks for it again every `kReconnectSeconds` and, as soon as its owner has
+// stopped it, joins the server that answers under the same names, as a new client with the
+// same ports and connections.
 class JackBackend final : public AudioBackend {
   public:
     static constexpr const char* kLeftPort = "Main_L";
     static constexpr const char* kRightPort = "Main_R";
+    static constexpr double kReconnectSeconds = 0.25;
 
     // Connects to a running server (none is started); an empty `serverName` means the default
     // one. nullptr with the reason in `whyNot` when there is no server. thread: main
@@ -58,6 +62,10 @@ class JackBackend final : public AudioBackend {
     bool isServerRunning() const { return m_serverRunning.load(std::memory_order_acquire); }
     // Called on the main queue after a connection change or a server shutdown. thread: main
     void setStateChangedHandler(std::function<void()> handler);
+    // The device is the server: told when it has gone and when the client is on one again.
+    void setDeviceHandler(std::function<void(bool present)> handler) override;
+    // Times the client joined a server again after losing one. thread: main
+    int reconnections() const { return m_reconnections; }
     // Where the output ports go each time the client starts: nowhere (the default: other
     // applications take them), the server's physical playback ports (an empty list), or the
     // ports named, left and right in turn. `failed` is told each port that could not be
@@ -82,6 +90,7 @@ class JackBackend final : public AudioBackend {
     struct Notifier {
         std::mutex mutex;
         std::function<void()> handler;
+        JackBackend* owner = nullptr;  // main thread
     };
 
   public:
@@ -90,12 +99,18 @@ class JackBackend final : public AudioBackend {
   private:
     void notifyStateChanged();
     void connectOutputs();
+    // Opens the client, its ports and callbacks on the server named; the reason when not.
+    std::optional<std::string> openClient();
+    void serverGone();
+    void tryToReconnect();
 
     AudioRenderer& m_renderer;
     RunLoop& m_mainLoop;
     std::unique_ptr<RateConverter> m_converter;
     void* m_client = nullptr;
     void* m_ports[2] = {nullptr, nullptr};
+    std::string m_requestedName;
+    std::string m_serverName;
     std::string m_clientName;
     double m_deviceRate = 44100.0;
     // Set once `open` has filled in the fields above; JACK's notification thread may already
@@ -111,6 +126,9 @@ class JackBackend final : public AudioBackend {
     std::shared_ptr<Notifier> m_notifier = std::make_shared<Notifier>();
     std::optional<std::vector<std::string>> m_connections;  // main thread
     std::function<void(const std::string&)> m_connectionFailed;
+    std::function<void(bool)> m_serverHandler;  // main thread
+    RunLoop::TimerId m_reconnectTimer = RunLoop::kNoTimer;
+    int m_reconnections = 0;
 };
 
 }  // namespace korvane

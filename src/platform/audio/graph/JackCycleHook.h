@@ -14,6 +14,9 @@ class JackCycleHook {
     virtual void beforeDeactivate() {}
     // The client is back in the process graph. thread: main
     virtual void afterActivate() {}
+    // The server went away and came back: the back end has a new client (not yet in the
+    // process graph), on which the hook makes its own ports again. thread: main
+    virtual void clientReplaced() {}
 };
 
 }  // namespace korvane
