@@ -28,7 +28,12 @@ class KeyFilter : public QObject {
   public:
     KeyFilter(std::function<bool(QKeyEvent&)> handle, QObject* parent)
         : QObject(parent), m_handle(std::move(handle)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The current row's focus ring follows the keys in and out.
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            for (auto* cell : watched->findChildren<TrackBuilderCell*>()) cell->update();
+            return false;
+        }
         if (event->type() != QEvent::KeyPress) return false;
         return m_handle(*static_cast<QKeyEvent*>(event));
     }

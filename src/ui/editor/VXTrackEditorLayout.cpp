@@ -48,6 +48,9 @@ VXView* VXTrackEditorViewController::loadView() {
     m_timeline = new VXTrackContentViewController(
         {m_c.service, m_c.engine, m_c.notifications, m_c.loop, m_c.analytics}, m_timelineHost);
     m_timeline->setDelegate(this);
+    // The timeline takes the keys in edit mode only; a tap on it while playing leaves them
+    // with the screen's shortcuts.
+    m_timeline->setFocusPolicy(Qt::NoFocus);
     connect(m_timeline, &VXTrackContentViewController::noticeRequested, m_timeline,
             [](const QString& text) { VXNotificationView::showMessage(text); });
     m_keySelectorHost = new VXView(m_root);
@@ -245,14 +248,17 @@ void VXTrackEditorViewController::installShortcuts() {
         {QKeySequence(Qt::Key_M), &VXTrackEditorViewController::loadMixer},
         {QKeySequence(Qt::Key_F1), &VXTrackEditorViewController::helpButtonPressed},
         {QKeySequence(Qt::Key_G), &VXTrackEditorViewController::gearSettingsRequested},
+        {QKeySequence(Qt::Key_Escape), &VXTrackEditorViewController::escapePressed},
     };
     for (const Key& key : keys) {
         auto* shortcut = new QShortcut(key.sequence, m_root);
         shortcut->setContext(Qt::WindowShortcut);
         const auto action = key.action;
         connect(shortcut, &QShortcut::activated, this, [this, action] {
-            // Keys act only when no alert or overlay has the screen, as a finger could not.
-            if (visibleAlert() || !m_root->isUserInteractionEnabled()) return;
+            // Esc closes what covers the screen; other keys act only when nothing does, as a
+            // finger could not.
+            if (action == &VXTrackEditorViewController::escapePressed) return escapePressed();
+            if (isCovered()) return;
             if (action == &VXTrackEditorViewController::helpButtonPressed && isEditMode()) {
                 editorHelpButtonPressed();
                 return;
