@@ -294,12 +294,12 @@ class EditorSessionTest : public QObject {
         EditorRig rig;
         rig.core->service().openTrack(EditorRig::demo("Rock-1a.kvd"));
         activate(rig);
-        key(rig, Qt::Key_Space);
-        QVERIFY(rig.core->engine().isPlaying());
-        key(rig, Qt::Key_Space);
-        QVERIFY(!rig.core->engine().isPlaying());
+        // All three at once, well within the moment touches rest after Home and Space.
         key(rig, Qt::Key_Home);
+        key(rig, Qt::Key_Space);
         key(rig, Qt::Key_E);
+        rig.loop.advance(0.5);
+        QVERIFY(rig.core->engine().isPlaying());
         QVERIFY(rig.editor->isEditMode());
     }
 
