@@ -15,6 +15,7 @@
 #include "ui/editor/TrackBuilderCell.h"
 #include "ui/editor/TrackBuilderPasteMenu.h"
 #include "ui/editor/TrackBuilderViewController.h"
+#include "ui/info/InfoScrollView.h"
 #include "ui/timeline/VXBarButton.h"
 #include "ui/timeline/VXMarkerView.h"
 #include "ui/timeline/VXTrackContentViewController.h"
@@ -346,6 +347,19 @@ class TrackBuilderScreenTest : public QObject {
         QVERIFY(builder);
         click(builder->tableManager()->cellForRow(1)->copyButton());
         saveScreenshot(*rig.stage, name);
+        // Scrolled to its end, the list's last row stands whole above the hint's band.
+        QWidget* root = builder->view();
+        InfoScrollView* table = builder->tableView();
+        auto* band = root->findChild<VXView*>(QStringLiteral("hintBand"));
+        QVERIFY(table && band);
+        table->setOffset(1e9);
+        const TrackBuilderCell* last =
+            builder->tableManager()->cellForRow(builder->tableManager()->numberOfRows() - 1);
+        const QRectF lastRow(QPointF(last->mapTo(root, QPoint())), QSizeF(last->size()));
+        QVERIFY(lastRow.bottom() <= band->frame().top());
+        QVERIFY(band->frame().contains(builder->hintLabel()->frame()));
+        saveScreenshot(*rig.stage, name + QStringLiteral("-end"));
+        table->setOffset(0);
         click(builder->tableManager()->cellForRow(2)->pasteButton());
         saveScreenshot(*rig.stage, name + QStringLiteral("-paste-menu"));
     }
