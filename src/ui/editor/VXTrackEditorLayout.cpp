@@ -48,9 +48,6 @@ VXView* VXTrackEditorViewController::loadView() {
     m_timeline = new VXTrackContentViewController(
         {m_c.service, m_c.engine, m_c.notifications, m_c.loop, m_c.analytics}, m_timelineHost);
     m_timeline->setDelegate(this);
-    // The timeline takes the keys in edit mode only; a tap on it while playing leaves them
-    // with the screen's shortcuts.
-    m_timeline->setFocusPolicy(Qt::NoFocus);
     connect(m_timeline, &VXTrackContentViewController::noticeRequested, m_timeline,
             [](const QString& text) { VXNotificationView::showMessage(text); });
     m_keySelectorHost = new VXView(m_root);

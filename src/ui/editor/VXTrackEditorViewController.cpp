@@ -284,6 +284,8 @@ void VXTrackEditorViewController::keyboardButtonPressed() {
     m_keyboardButton->setSelected(on);
     // The keys follow the mode: the timeline takes them while editing (arrows, Delete, copy,
     // paste, undo) and gives them back to the screen's shortcuts after.
+    // Only in edit mode does a click on the timeline take the keys back (after a comment, a
+    // panel); while playing, a tap on it leaves them with the screen's shortcuts.
     m_timeline->setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
     if (on) {
         m_timeline->setFocus(Qt::ShortcutFocusReason);

@@ -105,7 +105,8 @@ VXTrackContentViewController::VXTrackContentViewController(Collaborators collabo
     m_wheelPinchEnd.setInterval(400);
     connect(&m_wheelPinchEnd, &QTimer::timeout, this,
             [this] { scaleSelectedTrack(VXGestureState::Ended, m_wheelScale); });
-    setFocusPolicy(Qt::ClickFocus);
+    // Its owner hands it the keys when they may edit (a click then takes them back too).
+    setFocusPolicy(Qt::NoFocus);
     loadView();
 }
 
