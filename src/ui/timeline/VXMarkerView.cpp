@@ -85,6 +85,10 @@ void VXMarkerView::endEditing() {
     m_editor = nullptr;
     m_text = editor->text();
     editor->disconnect(this);
+    editor->removeEventFilter(this);
+    // The keys go back to the screen at once: a hidden field inside the scaled stage would
+    // otherwise keep them until it is deleted.
+    editor->clearFocus();
     editor->hide();
     editor->deleteLater();
     update();
