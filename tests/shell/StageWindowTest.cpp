@@ -1,6 +1,8 @@
 // The window at sizes smaller than, equal to and larger than the design screen: the stage is
 // scaled uniformly and centred, every control stays inside the window, the artwork follows the
 // scale, and a click through the window still lands on the control under it.
+#include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include "ShellLaunch.h"
@@ -11,6 +13,11 @@
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXImageCache.h"
+#include "ui/editor/VXTrackEditorViewController.h"
+#include "ui/info/VXHelpViewController.h"
+#include "ui/settings/VXGearSettingsView.h"
+#include "ui/timeline/VXMarkerView.h"
+#include "ui/timeline/VXTrackContentViewController.h"
 
 using namespace korvane;
 
@@ -124,6 +131,56 @@ class StageWindowTest : public QObject {
         // The editor's keys work through the window: Space pauses.
         QTest::keyClick(&window, Qt::Key_Space);
         QTRY_VERIFY(!engine.isPlaying());
+    }
+
+    // In the scaled stage the window holds the application's focus: Esc still closes the gear
+    // settings and the guide, and a bar comment still takes every key typed into it.
+    void escapeAndCommentsWorkInTheScaledStage() {
+        ShellLaunch launch("Rock-1a.kvd");
+        launch.delegate->didFinishLaunching();
+        QTRY_VERIFY(launch.editor != nullptr);
+        StageWindow& window = *launch.delegate->window();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* root = launch.editor->view();
+
+        QTest::keyClick(&window, Qt::Key_G);
+        QTRY_VERIFY(VXGearSettingsView::visibleOn(root));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!VXGearSettingsView::visibleOn(root));
+
+        QTest::keyClick(&window, Qt::Key_F1);
+        QTRY_VERIFY(root->findChild<VXHelpViewController*>());
+        QPointer<VXHelpViewController> help = root->findChild<VXHelpViewController*>();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!help);
+
+        const auto& fields = launch.editor->trackContentViewController()->markerViews();
+        const auto clickOn = [&](QWidget* view) {
+            QTest::mouseClick(window.viewport(), Qt::LeftButton, {},
+                              window.stageViewRect(view).center().toPoint());
+        };
+        const auto type = [&](const char* text) {
+            for (const char* c = text; *c != 0; ++c) QTest::keyClick(&window, *c);
+            QCoreApplication::processEvents();
+        };
+        clickOn(fields[0]);
+        QTRY_VERIFY(fields[0]->isEditing());
+        type("Verse");
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY(!fields[0]->isEditing());
+        QCOMPARE(fields[0]->text(), QStringLiteral("Verse"));
+        clickOn(fields[1]);
+        QTRY_VERIFY(fields[1]->isEditing());
+        type("Bridge ge");
+        QVERIFY(!launch.editor->isEditMode());
+        QVERIFY(!VXGearSettingsView::visibleOn(root));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!fields[1]->isEditing());
+        QCOMPARE(fields[1]->text(), QString());
+        // The screen's keys are back at once.
+        QTest::keyClick(&window, Qt::Key_E);
+        QTRY_VERIFY(launch.editor->isEditMode());
     }
 
     void windowStopsShrinkingAtHalfTheDesign() {

@@ -1,5 +1,6 @@
 #include "ui/editor/TrackBuilderCell.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include "ui/base/LayoutEngine.h"
@@ -65,6 +66,11 @@ void TrackBuilderCell::setCurrent(bool current) {
     update();
 }
 
+bool TrackBuilderCell::showsKeyFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && focus->isAncestorOf(this);
+}
+
 void TrackBuilderCell::copyButtonTapped() {
     if (copyBlock) copyBlock(*this);
 }
@@ -112,6 +118,14 @@ void TrackBuilderCell::paint(QPainter& painter) {
                             : QPen(VXStagePalette::panelEdge(), 1.0));
     painter.setBrush(m_current ? VXStagePalette::panelEdge() : VXStagePalette::panel());
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 5 * u, 5 * u);
+    if (m_current && showsKeyFocus()) {
+        // The row the keys act on, while the keys are the builder's: the focus ring.
+        const double ring = 2.0 * u;
+        painter.setPen(QPen(VXStagePalette::accent(), ring));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(card.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2), 5 * u,
+                                5 * u);
+    }
 
     // The section's number in a badge, amber when it is the copied one.
     const double badge = rect().height() * 0.55;

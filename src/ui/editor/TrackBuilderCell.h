@@ -28,6 +28,8 @@ class TrackBuilderCell : public VXView {
     bool isCopied() const { return m_copied; }
     void setCurrent(bool current);
     bool isCurrent() const { return m_current; }
+    // The keyboard focus lies with the screen holding this row: a current row shows a ring.
+    bool showsKeyFocus() const;
 
     Callback copyBlock;
     Callback deleteBlock;

@@ -28,7 +28,12 @@ class KeyFilter : public QObject {
   public:
     KeyFilter(std::function<bool(QKeyEvent&)> handle, QObject* parent)
         : QObject(parent), m_handle(std::move(handle)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The current row's focus ring follows the keys in and out.
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            for (auto* cell : watched->findChildren<TrackBuilderCell*>()) cell->update();
+            return false;
+        }
         if (event->type() != QEvent::KeyPress) return false;
         return m_handle(*static_cast<QKeyEvent*>(event));
     }
@@ -120,13 +125,23 @@ VXView* TrackBuilderViewController::loadView() {
     m_totalLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_totalLabel->setAdjustsFontSizeToFit(true);
 
-    // The list, with a hint line under it.
+    // The list, with a hint line under it on a footer band of its own: the list ends above the
+    // band's edge, so a row cut off by scrolling never looks covered by the hint.
     const double side = LayoutEngine::edgeInsetFor(LayoutBorder::Left) + 12 * u;
     const double hintHeight = 24 * u;
+    const double gap = 4 * u;
     m_tableView = new InfoScrollView(m_root);
     m_tableView->setObjectName(QStringLiteral("tableView"));
-    m_tableView->setFrame(
-        QRectF(side, top, screen.width() - 2 * side + 8 * u, screen.height() - top - hintHeight));
+    m_tableView->setFrame(QRectF(side, top, screen.width() - 2 * side + 8 * u,
+                                 screen.height() - top - hintHeight - gap));
+    auto* footer = new VXView(m_root);
+    footer->setObjectName(QStringLiteral("hintBand"));
+    footer->setBackgroundColor(VXStagePalette::background());
+    footer->setFrame(QRectF(0, screen.height() - hintHeight, screen.width(), hintHeight));
+    footer->setUserInteractionEnabled(false);
+    auto* edge = new VXView(footer);
+    edge->setBackgroundColor(VXStagePalette::panelEdge());
+    edge->setFrame(QRectF(0, 0, screen.width(), 1));
     m_hintLabel = new VXLabel(m_root);
     m_hintLabel->setFont(VXFonts::dinCondBold(20, 12));
     m_hintLabel->setTextColor(VXStagePalette::textDim());

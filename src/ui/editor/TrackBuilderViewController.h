@@ -53,6 +53,7 @@ class TrackBuilderViewController : public VXViewController,
     VXButton* closeButton() const { return m_closeButton; }
     VXButton* helpButton() const { return m_helpButton; }
     VXLabel* totalLabel() const { return m_totalLabel; }
+    VXLabel* hintLabel() const { return m_hintLabel; }
     // The text of the running total, e.g. "24 of 360 bars".
     QString totalText() const;
 

@@ -257,14 +257,17 @@ void VXTrackEditorViewController::installShortcuts() {
         {QKeySequence(Qt::Key_M), &VXTrackEditorViewController::loadMixer},
         {QKeySequence(Qt::Key_F1), &VXTrackEditorViewController::helpButtonPressed},
         {QKeySequence(Qt::Key_G), &VXTrackEditorViewController::gearSettingsRequested},
+        {QKeySequence(Qt::Key_Escape), &VXTrackEditorViewController::escapePressed},
     };
     for (const Key& key : keys) {
         auto* shortcut = new QShortcut(key.sequence, m_root);
         shortcut->setContext(Qt::WindowShortcut);
         const auto action = key.action;
         connect(shortcut, &QShortcut::activated, this, [this, action] {
-            // Keys act only when no alert or overlay has the screen, as a finger could not.
-            if (visibleAlert() || !m_root->isUserInteractionEnabled()) return;
+            // Esc closes what covers the screen; other keys act only when nothing does, as a
+            // finger could not.
+            if (action == &VXTrackEditorViewController::escapePressed) return escapePressed();
+            if (isCovered()) return;
             if (action == &VXTrackEditorViewController::helpButtonPressed && isEditMode()) {
                 editorHelpButtonPressed();
                 return;

@@ -285,6 +285,9 @@ void VXTrackEditorViewController::keyboardButtonPressed() {
     m_keyboardButton->setSelected(on);
     // The keys follow the mode: the timeline takes them while editing (arrows, Delete, copy,
     // paste, undo) and gives them back to the screen's shortcuts after.
+    // Only in edit mode does a click on the timeline take the keys back (after a comment, a
+    // panel); while playing, a tap on it leaves them with the screen's shortcuts.
+    m_timeline->setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
     if (on) {
         m_timeline->setFocus(Qt::ShortcutFocusReason);
     } else if (m_timeline->hasFocus()) {
@@ -381,9 +384,38 @@ void VXTrackEditorViewController::updatePlaybackMonitor() {
 // ---- transport ----
 
 void VXTrackEditorViewController::blockTouchesBriefly() {
+    m_touchesHeldBriefly = true;
     m_root->setUserInteractionEnabled(false);
-    m_touchTimer =
-        TimerHandle::after(m_c.loop, 0.1, [this] { m_root->setUserInteractionEnabled(true); });
+    m_touchTimer = TimerHandle::after(m_c.loop, 0.1, [this] {
+        m_touchesHeldBriefly = false;
+        m_root->setUserInteractionEnabled(true);
+    });
+}
+
+bool VXTrackEditorViewController::isCovered() const {
+    // A screen shown over the editor takes its touches away; the brief hold after Space or
+    // Home does too, but leaves the keys alone.
+    return visibleAlert() != nullptr ||
+           (!m_root->isUserInteractionEnabled() && !m_touchesHeldBriefly);
+}
+
+void VXTrackEditorViewController::escapePressed() {
+    if (VXAlertView* alert = visibleAlert()) {
+        alert->dismiss(0);
+    } else if (VXGearSettingsView* gear = VXGearSettingsView::visibleOn(m_root)) {
+        gear->close();
+    } else if (m_filesPanel) {
+        hideFilesPanel(m_filesPanel);
+    } else if (isMenuOpen()) {
+        drawActionMenu(true);
+    } else if (isTempoEditing()) {
+        drawBpmButton(false, true);
+    } else if (isEditMode()) {
+        m_timeline->resignInput();
+        m_timeline->deselectAllTrackItems();
+    } else {
+        m_timeline->resignInput();
+    }
 }
 
 void VXTrackEditorViewController::playButtonPressed() {
@@ -438,6 +470,12 @@ void VXTrackEditorViewController::hasBecomeFirstResponder() {
     m_interceptView->raise();
 }
 
+void VXTrackEditorViewController::hasResignedFirstResponder() {
+    // The comment was ended by its own keys (Return, Esc): the next tap is the screen's again,
+    // as when the on-screen keyboard goes away.
+    if (!isMenuOpen()) setInterceptActive(false);
+}
+
 void VXTrackEditorViewController::keySelectorDidSelectKey(int key, int variation, int blockType) {
     if (!isEditMode()) return;
     if (timelineIsAdding()) {
@@ -457,8 +495,7 @@ void VXTrackEditorViewController::keySelectorDidSelectKey(int key, int variation
 }
 
 void VXTrackEditorViewController::pinchDetected(const VXGesture& gesture) {
-    const VXGenre* genre = m_c.engine.currentGenre();
-    if (genre && genre->isCadenza()) return;  // blocks of a cadenza genre keep their length
+    // The timeline's editing refuses it in a cadenza genre, whichever gesture stretches.
     timelineScaleSelectedTrack(gesture);
 }
 
@@ -515,9 +552,9 @@ void VXTrackEditorViewController::genreButtonPressed() {
     setJoinOff();
     auto* navigation = qobject_cast<VXNavigationController*>(parent());
     if (!navigation) return notAvailable(QStringLiteral("genre browser"));
-    auto* browser = new VXGenreSelectorViewController(
-        {m_c.service, m_c.engine, m_c.notifications, m_c.analytics, m_c.settings, m_c.openUrl,
-         VXAudioService::instance()});
+    auto* browser = new VXGenreSelectorViewController({m_c.service, m_c.engine, m_c.notifications,
+                                                       m_c.analytics, m_c.settings, m_c.openUrl,
+                                                       VXAudioService::instance()});
     browser->setDelegate(this);
     navigation->pushFadeViewController(browser);
 }

@@ -80,6 +80,7 @@ class VXTrackEditorViewController : public VXViewController,
     bool canEditTrackItem(const std::shared_ptr<VXTrackItem>& item) override;
     void jumpToTrackItem(const std::shared_ptr<VXTrackItem>& item) override;
     void hasBecomeFirstResponder() override;
+    void hasResignedFirstResponder() override;
 
     // ---- the file menu ----
     void neoButtonPressed() override;
@@ -130,6 +131,9 @@ class VXTrackEditorViewController : public VXViewController,
     void trackBuilderButtonTapped();
     // Playing with other gear (MIDI clock, transport, foot switch): its settings panel.
     void gearSettingsRequested();
+    // Esc: closes what lies over the editor (an alert, the gear settings, a files panel, the
+    // menu), else leaves tempo editing, else clears the timeline's selection.
+    void escapePressed();
     void tapGestureDetected();
     void checkLoad();
 
@@ -189,6 +193,8 @@ class VXTrackEditorViewController : public VXViewController,
     // 1, or dimmed when no join address is set: the button then takes no taps.
     double joinAlpha() const;
     void blockTouchesBriefly();
+    // An alert or another screen has the editor: its keys do nothing.
+    bool isCovered() const;
     void report(const QString& phrase);
     void report(const QString& phrase, const QString& key, const QString& value);
     void openAddress(const char* key, const QString& what);
@@ -254,6 +260,8 @@ class VXTrackEditorViewController : public VXViewController,
     std::unique_ptr<TrackSnapshot> m_trackBeforeBuilder;
 
     TimerHandle m_touchTimer;
+    // Touches are held back for a moment after Space or Home; keys are not.
+    bool m_touchesHeldBriefly = false;
     TimerHandle m_checkLoadTimer;
     TimerHandle m_recordingTimer;
 };

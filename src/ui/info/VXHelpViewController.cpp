@@ -177,7 +177,9 @@ VXView* VXHelpViewController::loadView() {
     };
     for (const auto& k : keys) {
         auto* shortcut = new QShortcut(k.key, m_root);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        // The whole window's while the guide is up (the screen below gave its keys away): in the
+        // scaled stage the window, not the guide's text, holds the application's focus.
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, k.action);
     }
 

@@ -183,8 +183,10 @@ void VXKeySelectorViewController::installShortcuts() {
         Qt::Key key;
         void (VXKeySelectorViewController::*action)();
     };
-    const Key keys[] = {{Qt::Key_Up, &VXKeySelectorViewController::nextVariation},
-                        {Qt::Key_Down, &VXKeySelectorViewController::previousVariation},
+    // Down and Page Down turn their wheel forwards, Up and Page Up backwards, as a mouse wheel
+    // rolled towards the user turns it forwards.
+    const Key keys[] = {{Qt::Key_Down, &VXKeySelectorViewController::nextVariation},
+                        {Qt::Key_Up, &VXKeySelectorViewController::previousVariation},
                         {Qt::Key_PageDown, &VXKeySelectorViewController::nextBlockType},
                         {Qt::Key_PageUp, &VXKeySelectorViewController::previousBlockType}};
     for (const Key& key : keys) {

@@ -24,7 +24,7 @@ class VXTransposeView;
 // key, variation and block type to its delegate; moves it makes itself are not reported. The
 // keyboard strip and the transposition control are built only to measure the panel. With its
 // keys switched on, Up / Down turn the variation wheel and Page Up / Page Down the block-type
-// wheel, one entry a press. Main thread only.
+// wheel, one entry a press, Down and Page Down forwards. Main thread only.
 class VXKeySelectorViewController : public VXViewController,
                                     private VXKeyVariationViewDelegate,
                                     private VXBlockTypeDelegate {

@@ -94,7 +94,9 @@ void LoopMarkers::restore(std::optional<int> start, std::optional<int> end) {
 
 void LoopMarkers::removeLimits() {
     resetToTrack();
-    if (m_setStartBar) m_setStartBar(0, m_labelCount - 1);
+    // The end handle stands on the track's last bar: the service hears that bar's number, as
+    // the ruler shows it, however many labels the ruler holds.
+    tellService();
 }
 
 }  // namespace korvane

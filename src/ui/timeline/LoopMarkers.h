@@ -42,7 +42,7 @@ class LoopMarkers {
     void resetToTrack();
     // After another track was loaded: the markers are read from the engine again next time.
     void trackChanged();
-    // The whole track, told to the service at once with the end at the last bar label.
+    // The whole track, told to the service at once with the end at the track's last bar.
     void removeLimits();
     // Puts back markers taken earlier (an undone edit) and tells the service.
     void restore(std::optional<int> start, std::optional<int> end);

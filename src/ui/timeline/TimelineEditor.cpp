@@ -335,15 +335,18 @@ TimelineEditor::Layout TimelineEditor::shiftSelection(int direction) {
 
 // ---- stretching ----
 
+bool TimelineEditor::canResize() const { return !m_hooks.canResize || m_hooks.canResize(); }
+
 void TimelineEditor::beginScale() {
-    if (!m_selected) return;
+    if (!m_selected || !canResize()) return;
     if (!m_scaling) beginGesture();
     m_scaling = true;
     m_scaleStartBeats = m_selected->beatCount();
 }
 
 bool TimelineEditor::scaleSelectedTrack(double scale) {
-    if (!m_selected) return false;
+    // Checked here, not by each gesture: every way of stretching a block ends up in this call.
+    if (!m_selected || !canResize()) return false;
     if (!m_scaling) beginScale();
     Action action(*this);
     const std::uint32_t beats = m_metrics.pinchedBeats(scale, m_scaleStartBeats);
@@ -383,6 +386,12 @@ TimelineEditor::Layout TimelineEditor::moveSelection(int direction, std::size_t 
         return Layout::None;
     const auto& items = current->trackItems();
     const int count = static_cast<int>(items.size());
+    if (isAdding() && !isCopying()) {
+        const int at = std::clamp(m_insertion + direction, 0, count);
+        if (at == m_insertion) return Layout::None;
+        m_insertion = at;
+        return Layout::Animated;
+    }
     auto visible = [&](int i) {
         return i >= 0 && i < count && items[std::size_t(i)]->blockType() != kBlockTypeSpacer;
     };
@@ -414,6 +423,24 @@ TimelineEditor::Layout TimelineEditor::moveSelection(int direction, std::size_t 
     return trackItemWasSelected(std::size_t(target));
 }
 
+TimelineEditor::Layout TimelineEditor::toggleInsertionPoint() {
+    const auto current = track();
+    if (!current || !canEdit()) return Layout::None;
+    if (isAdding()) return dividerDidDismiss();
+    const int count = static_cast<int>(current->trackItems().size());
+    int at = count;
+    if (isCopying()) {
+        at = m_rangeEnd + 1;
+    } else if (const int selected = selectedItemIndex(); selected >= 0) {
+        at = selected + 1;
+    }
+    if (m_selected) {
+        m_selected.reset();
+        if (m_hooks.selectionChanged) m_hooks.selectionChanged(nullptr);
+    }
+    return selectIndex(std::clamp(at, 0, count));
+}
+
 // ---- undo ----
 
 void TimelineEditor::beginGesture() { m_undo.beginAction(track()); }
@@ -442,6 +469,9 @@ TimelineEditor::Layout TimelineEditor::restoreFinished() {
     if (m_hooks.selectionChanged) m_hooks.selectionChanged(nullptr);
     if (const auto current = track()) markModified(*current);
     if (m_hooks.post) m_hooks.post(kTrackLengthChangedNotification, nullptr);
+    // The length change may have moved the loop markers by the rules for edits; an undone
+    // edit puts them back exactly where they were.
+    if (m_hooks.restoreLoopBars) m_hooks.restoreLoopBars(m_undo.restoredLoopBars());
     return Layout::Animated;
 }
 

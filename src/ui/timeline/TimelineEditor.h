@@ -53,6 +53,8 @@ class TimelineEditor {
         // The loop markers, read before and after each edit and put back by undo and redo.
         std::function<TrackSnapshot::LoopBars()> loopBars;
         std::function<void(const TrackSnapshot::LoopBars&)> restoreLoopBars;
+        // Whether blocks may change length now (not in a cadenza genre); none: always.
+        std::function<bool()> canResize;
     };
 
     TimelineEditor(Hooks hooks, const TimelineMetrics& metrics);
@@ -91,17 +93,22 @@ class TimelineEditor {
     Layout pasteButtonPressed();
     Layout deselectAllTrackItems();
     // Stretching the selected block: the start of a pinch, then each new scale. True when the
-    // block's length changed.
+    // block's length changed; never while blocks may not be resized.
     void beginScale();
     bool scaleSelectedTrack(double scale);
     void endScale();
     bool isScaling() const { return m_scaling; }
+    bool canResize() const;
     // Comment typed for a bar; an unchanged text is not stored.
     void setComment(std::uint32_t barIndex, const std::string& text);
 
     // ---- keyboard ----
-    // Next / previous visible block; with nothing selected, `firstInView` is selected.
+    // Next / previous visible block; with nothing selected, `firstInView` is selected. With an
+    // insertion point and no copy range, the point moves one place instead.
     Layout moveSelection(int direction, std::size_t firstInView);
+    // Insert: an insertion point after the selected block (after the copy range, or at the
+    // end, when none); pressed again, it goes away. A key chosen then adds a block there.
+    Layout toggleInsertionPoint();
     // Ctrl+C: a copy range from the selected block; Ctrl+V: paste at the insertion point, or
     // right after the range when there is none.
     Layout copySelection();

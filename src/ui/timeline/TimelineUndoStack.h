@@ -32,6 +32,8 @@ class TimelineUndoStack {
     // there is nothing to do.
     bool undo(const std::shared_ptr<VXTrack>& track);
     bool redo(const std::shared_ptr<VXTrack>& track);
+    // Where the loop markers stand in the state the last undo or redo put back.
+    const TrackSnapshot::LoopBars& restoredLoopBars() const { return m_current.loopBars(); }
 
     // Where the loop markers are read and put back: an undone edit restores the markers it
     // moved together with the blocks.

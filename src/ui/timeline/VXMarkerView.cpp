@@ -1,6 +1,7 @@
 #include "ui/timeline/VXMarkerView.h"
 
 #include <QHashFunctions>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QValidator>
@@ -67,6 +68,7 @@ bool VXMarkerView::beginEditing() {
         "QLineEdit { color: white; background: rgba(255, 168, 46, 40); border: none;"
         " border-bottom: 2px solid #ffa82e; selection-background-color: #ffa82e; }"));
     editor->setValidator(new DelegateValidator(this, editor));
+    editor->installEventFilter(this);
     connect(editor, &QLineEdit::editingFinished, this, &VXMarkerView::endEditing);
     placeEditor();
     editor->show();
@@ -83,6 +85,10 @@ void VXMarkerView::endEditing() {
     m_editor = nullptr;
     m_text = editor->text();
     editor->disconnect(this);
+    editor->removeEventFilter(this);
+    // The keys go back to the screen at once: a hidden field inside the scaled stage would
+    // otherwise keep them until it is deleted.
+    editor->clearFocus();
     editor->hide();
     editor->deleteLater();
     update();
@@ -94,6 +100,29 @@ bool VXMarkerView::typeText(const QString& text) {
     const QString before = m_editor->text();
     m_editor->insert(text);
     return m_editor->text() != before || text.isEmpty();
+}
+
+bool VXMarkerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_editor) return VXView::eventFilter(watched, event);
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain =
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Every plain key belongs to the comment being typed (Esc and the arrows too), never to
+        // the screen's single-key shortcuts.
+        if (!plain) return false;
+        event->accept();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        // Esc leaves the comment as it was.
+        m_editor->setText(m_text);
+        endEditing();
+        return true;
+    }
+    return false;
 }
 
 void VXMarkerView::placeEditor() {

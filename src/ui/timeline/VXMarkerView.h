@@ -42,6 +42,8 @@ class VXMarkerView : public VXView {
     void paintFace(QPainter& painter) const;
     bool pointerEvent(const VXPointerEvent& event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Keys typed into the comment: Esc cancels it; no plain key reaches a shortcut.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void placeEditor();

@@ -1,6 +1,7 @@
 #include "ui/timeline/VXTrackContentViewController.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXLabel.h"
+#include "ui/base/VXStagePalette.h"
 #include "ui/timeline/TimelinePalette.h"
 #include "ui/timeline/TimelineResources.h"
 #include "ui/timeline/VXBarButton.h"
@@ -40,6 +42,7 @@ namespace {
 
 constexpr double kLayoutSeconds = 0.1;
 constexpr double kLookSeconds = 0.3;
+constexpr double kFocusRingWidth = 2.0;
 
 }  // namespace
 
@@ -89,6 +92,12 @@ VXTrackContentViewController::VXTrackContentViewController(Collaborators collabo
                     m_loops.restore(loop.start, loop.end);
                     layoutLoops();
                 },
+            // A cadenza genre's blocks keep their length.
+            .canResize =
+                [this] {
+                    const VXGenre* genre = m_c.engine.currentGenre();
+                    return genre == nullptr || !genre->isCadenza();
+                },
         },
         m_metrics);
     m_previewPlayer = std::make_unique<VXKeyPreviewPlayer>(m_c.engine, m_c.mainLoop);
@@ -96,7 +105,8 @@ VXTrackContentViewController::VXTrackContentViewController(Collaborators collabo
     m_wheelPinchEnd.setInterval(400);
     connect(&m_wheelPinchEnd, &QTimer::timeout, this,
             [this] { scaleSelectedTrack(VXGestureState::Ended, m_wheelScale); });
-    setFocusPolicy(Qt::ClickFocus);
+    // Its owner hands it the keys when they may edit (a click then takes them back too).
+    setFocusPolicy(Qt::NoFocus);
     loadView();
 }
 
@@ -235,11 +245,43 @@ void VXTrackContentViewController::placeScrubBar() {
 void VXTrackContentViewController::resizeEvent(QResizeEvent* event) {
     VXView::resizeEvent(event);
     if (!m_strip) return;
-    // The strip takes what the scrub bar leaves of the height the host gives.
-    m_strip->setFrame(QRectF(0, 0, width(), std::max(0.0, height() - VXScrubView::barHeight())));
+    placeStrip();
     m_scrubBar->setScreenWidth(width());
     placeScrubBar();
     layout();
+}
+
+void VXTrackContentViewController::placeStrip() {
+    // The strip takes what the scrub bar leaves of the height the host gives; the ring, when
+    // it shows, is drawn in a margin of its own rather than over the moving strip.
+    const double ring = hasFocus() ? kFocusRingWidth : 0.0;
+    const double stripHeight = std::max(0.0, height() - VXScrubView::barHeight());
+    m_strip->setFrame(QRectF(ring, ring, std::max(0.0, width() - 2 * ring),
+                             std::max(0.0, stripHeight - 2 * ring)));
+}
+
+void VXTrackContentViewController::focusInEvent(QFocusEvent* event) {
+    VXView::focusInEvent(event);
+    placeStrip();
+    layout();
+    update();
+}
+
+void VXTrackContentViewController::focusOutEvent(QFocusEvent* event) {
+    VXView::focusOutEvent(event);
+    placeStrip();
+    layout();
+    update();
+}
+
+void VXTrackContentViewController::paint(QPainter& painter) {
+    VXView::paint(painter);
+    if (!hasFocus() || !m_strip) return;
+    const QRectF strip = m_strip->frame();
+    const double half = kFocusRingWidth / 2.0;
+    painter.setPen(QPen(VXStagePalette::accent(), kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(strip.adjusted(-half, -half, half, half));
 }
 
 void VXTrackContentViewController::observe() {
@@ -330,11 +372,12 @@ void VXTrackContentViewController::reload() {
     refreshMetrics();
     syncViews();
     for (VXTrackItemView* view : m_views) view->setProperty("fresh", true);
-    m_editor->watchTrack();
     for (VXMarkerView* marker : m_markerViews) marker->clear();
     renderBarLabels();
     showComments();
     layoutLoops();
+    // After the loop markers are read: undo takes a new track's history back to them.
+    m_editor->watchTrack();
 }
 
 void VXTrackContentViewController::layoutAnimated(bool animated) {
@@ -625,9 +668,23 @@ void VXTrackContentViewController::pasteButtonPressed() {
     apply(m_editor->pasteButtonPressed());
 }
 
-void VXTrackContentViewController::undo() { apply(m_editor->undo()); }
+void VXTrackContentViewController::undo() {
+    resignInput();  // a comment being typed is a change of its own, taken back first
+    restored(m_editor->undo());
+}
 
-void VXTrackContentViewController::redo() { apply(m_editor->redo()); }
+void VXTrackContentViewController::redo() {
+    resignInput();
+    restored(m_editor->redo());
+}
+
+void VXTrackContentViewController::restored(TimelineEditor::Layout layout) {
+    if (layout == TimelineEditor::Layout::None) return;
+    // The blocks, the bar labels and the comment fields all show the track as it is now.
+    apply(layout);
+    renderBarLabels();
+    showComments();
+}
 
 void VXTrackContentViewController::scaleSelectedTrack(VXGestureState state, double scale) {
     if (!m_editor->selectedTrackItem()) return;
@@ -699,6 +756,15 @@ void VXTrackContentViewController::keyPressEvent(QKeyEvent* event) {
         }
         case Qt::Key_Escape:
             deselectAllTrackItems();
+            break;
+        case Qt::Key_Insert:
+            apply(m_editor->toggleInsertionPoint());
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Keyboards without Insert: Ctrl+Return.
+            if (!ctrl) return VXView::keyPressEvent(event);
+            apply(m_editor->toggleInsertionPoint());
             break;
         default:
             VXView::keyPressEvent(event);

@@ -139,6 +139,10 @@ class VXTrackContentViewController : public VXView,
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // While the keys act on the timeline, a ring in the stage's accent lies around the strip.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paint(QPainter& painter) override;
 
   private:
     // VXTrackItemViewDelegate
@@ -186,6 +190,8 @@ class VXTrackContentViewController : public VXView,
     void syncViews();
     int indexOf(const VXTrackItemView& view) const;
     void apply(TimelineEditor::Layout layout);
+    // After an undo or redo.
+    void restored(TimelineEditor::Layout layout);
     void applyLooks(bool animated);
     void updateCopyingBlocks();
     void notice(const QString& text);
@@ -207,6 +213,8 @@ class VXTrackContentViewController : public VXView,
     void refreshLastBar();
     void showCountIn();
     void placeScrubBar();
+    // The strip fills what the scrub bar leaves, inside the focus ring when it shows.
+    void placeStrip();
     void refreshVisibleRange();
 
     Collaborators m_c;

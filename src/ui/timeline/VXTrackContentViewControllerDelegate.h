@@ -21,6 +21,8 @@ class VXTrackContentViewControllerDelegate {
     virtual void jumpToTrackItem(const std::shared_ptr<VXTrackItem>& item) = 0;
     // A bar comment started editing: the editor catches taps elsewhere to end it.
     virtual void hasBecomeFirstResponder() = 0;
+    // No bar comment is being edited any more (Return, Esc, a tap elsewhere).
+    virtual void hasResignedFirstResponder() {}
 };
 
 }  // namespace korvane

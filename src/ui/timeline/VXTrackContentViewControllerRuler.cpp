@@ -80,12 +80,18 @@ void VXTrackContentViewController::resizeBarLabelsWithScale(double scale) {
 
 void VXTrackContentViewController::showComments() {
     const auto track = currentTrack();
-    if (!track) return;
-    for (const VXTrackComment& comment : track->comments()) {
-        const auto& text = comment.comment();
-        if (!text || text->empty() || comment.barIndex() >= m_markerViews.size()) continue;
-        m_markerViews[comment.barIndex()]->setText(QString::fromStdString(*text));
+    // Every field shows what its bar holds now, an empty one included: a field left with an
+    // older text would write it back on Return.
+    std::vector<QString> texts(m_markerViews.size());
+    if (track) {
+        for (const VXTrackComment& comment : track->comments()) {
+            const auto& text = comment.comment();
+            if (!text || text->empty() || comment.barIndex() >= texts.size()) continue;
+            texts[comment.barIndex()] = QString::fromStdString(*text);
+        }
     }
+    for (std::size_t bar = 0; bar < m_markerViews.size(); ++bar)
+        m_markerViews[bar]->setText(texts[bar]);
     updateLabels();
 }
 
@@ -111,6 +117,9 @@ void VXTrackContentViewController::textFieldDidEndEditing(VXMarkerView& field) {
     m_editor->setComment(static_cast<std::uint32_t>(it - m_markerViews.begin()),
                          field.text().toStdString());
     updateLabels();
+    const bool typing = std::any_of(m_markerViews.begin(), m_markerViews.end(),
+                                    [](const VXMarkerView* marker) { return marker->isEditing(); });
+    if (!typing && m_delegate) m_delegate->hasResignedFirstResponder();
 }
 
 // ---- loop markers ----

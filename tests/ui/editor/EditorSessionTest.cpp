@@ -1,13 +1,17 @@
 // The track editor as a musician uses it for a while: by keys alone, recording what plays,
 // dragging the tempo knob, and with titles and notices that never collide with the controls.
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "EditorRig.h"
 #include "engine/EngineRecorder.h"
 #include "model/NotificationNames.h"
+#include "model/VXGenre.h"
+#include "model/VXStyle.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
@@ -18,6 +22,10 @@
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
 #include "ui/base/VXNotificationView.h"
+#include "ui/files/VXSaveTrackViewController.h"
+#include "ui/info/VXHelpViewController.h"
+#include "ui/settings/VXGearSettingsView.h"
+#include "ui/timeline/VXMarkerView.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
@@ -59,6 +67,35 @@ QString textOf(const VXTrack& track) {
     for (const auto& item : track.trackItems())
         words << QStringLiteral("%1:%2").arg(item->keyVariation()).arg(item->beatCount());
     return words.join(QLatin1Char(' '));
+}
+
+// Types `text` as a person would, each key through the window.
+void type(EditorRig& rig, const char* text) {
+    for (const char* c = text; *c != 0; ++c)
+        QTest::keyClick(rig.stage->window()->windowHandle(), *c);
+    rig.loop.runUntilIdle();
+}
+
+void settle(EditorRig& rig) {
+    rig.loop.advance(0.5);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rig.loop.runUntilIdle();
+}
+
+QString commentAt(const VXTrack& track, std::uint32_t bar) {
+    for (const VXTrackComment& comment : track.comments())
+        if (comment.barIndex() == bar)
+            return QString::fromStdString(comment.comment().value_or(""));
+    return {};
+}
+
+const VXStyle* styleWhere(EditorRig& rig, bool cadenza) {
+    for (const auto& genre : rig.core->service().genres())
+        for (const auto& sub : genre->subGenres())
+            if (sub->isCadenza() == cadenza && !sub->styles().empty())
+                return sub->styles().front().get();
+    return nullptr;
 }
 
 QRectF frameIn(QWidget* widget, QWidget* root) {
@@ -171,6 +208,169 @@ class EditorSessionTest : public QObject {
             wav->length() > heard * 0.8 && wav->length() < heard + 44100,
             qPrintable(QStringLiteral("%1 frames for %2 heard").arg(wav->length()).arg(heard)));
         QVERIFY(!std::filesystem::exists(engine.recordedFilePath(true)));
+    }
+
+    // A comment typed and ended with Return leaves the next click to the screen, and every key
+    // typed into a comment goes into it, never to a single-key shortcut; Esc cancels it.
+    void commentsKeepTheirKeysAndTheNextClick() {
+        EditorRig rig;
+        rig.core->service().openTrack(EditorRig::demo("Rock-1a.kvd"));
+        activate(rig);
+        settle(rig);
+        const auto track = rig.core->engine().currentTrack();
+        VXTrackContentViewController* timeline = rig.editor->trackContentViewController();
+        const auto& fields = timeline->markerViews();
+        QVERIFY(fields.size() >= 3);
+
+        click(fields[0]);
+        QVERIFY(fields[0]->isEditing());
+        type(rig, "Verse");
+        key(rig, Qt::Key_Return);
+        QVERIFY(!fields[0]->isEditing());
+        QCOMPARE(commentAt(*track, 0), QStringLiteral("Verse"));
+
+        // The very next click starts the next comment.
+        click(fields[1]);
+        QVERIFY(fields[1]->isEditing());
+        type(rig, "Bridge ge");
+        QVERIFY(!rig.editor->isEditMode());
+        QVERIFY(!VXGearSettingsView::visibleOn(rig.editor->view()));
+        QVERIFY(!rig.core->engine().isPlaying());
+        key(rig, Qt::Key_Return);
+        QCOMPARE(commentAt(*track, 1), QStringLiteral("Bridge ge"));
+
+        // Esc leaves a comment as it was.
+        click(fields[1]);
+        QVERIFY(fields[1]->isEditing());
+        type(rig, "X");
+        key(rig, Qt::Key_Escape);
+        QVERIFY(!fields[1]->isEditing());
+        QCOMPARE(commentAt(*track, 1), QStringLiteral("Bridge ge"));
+        QCOMPARE(fields[1]->text(), QStringLiteral("Bridge ge"));
+    }
+
+    // Esc closes what is open over the editor and leaves tempo editing.
+    void escapeClosesWhatIsOpen() {
+        EditorRig rig;
+        activate(rig);
+        QWidget* root = rig.editor->view();
+
+        key(rig, Qt::Key_G);
+        QVERIFY(VXGearSettingsView::visibleOn(root));
+        key(rig, Qt::Key_Escape);
+        QVERIFY(!VXGearSettingsView::visibleOn(root));
+        settle(rig);
+
+        click(rig.editor->button(QStringLiteral("bpm")));
+        QVERIFY(rig.editor->isTempoEditing());
+        key(rig, Qt::Key_Escape);
+        QVERIFY(!rig.editor->isTempoEditing());
+        settle(rig);
+
+        key(rig, Qt::Key_S, Qt::ControlModifier);
+        settle(rig);
+        QPointer<VXSaveTrackViewController> save =
+            rig.editor->findChild<VXSaveTrackViewController*>();
+        QVERIFY(save);
+        key(rig, Qt::Key_Escape);
+        settle(rig);
+        QVERIFY(!save);
+
+        key(rig, Qt::Key_F1);
+        settle(rig);
+        QPointer<VXHelpViewController> help = root->window()->findChild<VXHelpViewController*>();
+        if (!help) help = rig.editor->findChild<VXHelpViewController*>();
+        QVERIFY(help);
+        key(rig, Qt::Key_Escape);
+        settle(rig);
+        QVERIFY(!help);
+        // The editor has its keys back.
+        key(rig, Qt::Key_E);
+        QVERIFY(rig.editor->isEditMode());
+    }
+
+    // Touches rest for a moment after Space or Home; keys pressed then still count.
+    void keysRightAfterSpaceOrHomeCount() {
+        EditorRig rig;
+        rig.core->service().openTrack(EditorRig::demo("Rock-1a.kvd"));
+        activate(rig);
+        // All three at once, well within the moment touches rest after Home and Space.
+        key(rig, Qt::Key_Home);
+        key(rig, Qt::Key_Space);
+        key(rig, Qt::Key_E);
+        rig.loop.advance(0.5);
+        QVERIFY(rig.core->engine().isPlaying());
+        QVERIFY(rig.editor->isEditMode());
+    }
+
+    // Without a mouse: Insert places the insertion point after the selected block, the arrows
+    // move it, and turning the variation wheel adds a block there.
+    void insertAddsABlockByKeys() {
+        EditorRig rig;
+        rig.core->service().openTrack(EditorRig::demo("Rock-1a.kvd"));
+        activate(rig);
+        const auto track = rig.core->engine().currentTrack();
+        VXTrackContentViewController* timeline = rig.editor->trackContentViewController();
+        const std::size_t count = track->trackItems().size();
+        const auto second = track->trackItems()[1];
+        key(rig, Qt::Key_E);
+        key(rig, Qt::Key_Right);
+        QCOMPARE(rig.editor->selectedTrackItem(), track->trackItems()[0]);
+        key(rig, Qt::Key_Insert);
+        QVERIFY(timeline->isAdding());
+        QCOMPARE(timeline->editor().selectedIndex(), 1);
+        key(rig, Qt::Key_Right);
+        QCOMPARE(timeline->editor().selectedIndex(), 2);
+        key(rig, Qt::Key_Left);
+        QCOMPARE(timeline->editor().selectedIndex(), 1);
+        key(rig, Qt::Key_Down);
+        settle(rig);
+        QCOMPARE(track->trackItems().size(), count + 1);
+        QCOMPARE(track->trackItems()[2], second);
+        QCOMPARE(rig.editor->selectedTrackItem(), track->trackItems()[1]);
+        // Pressed twice, the point goes away again.
+        key(rig, Qt::Key_Insert);
+        QVERIFY(timeline->isAdding());
+        key(rig, Qt::Key_Insert);
+        QVERIFY(!timeline->isAdding());
+    }
+
+    // A cadenza genre's blocks keep their length whichever way they are stretched.
+    void cadenzaBlocksKeepTheirLength_data() {
+        QTest::addColumn<bool>("cadenza");
+        QTest::newRow("cadenza genre") << true;
+        QTest::newRow("other genre") << false;
+    }
+    void cadenzaBlocksKeepTheirLength() {
+        QFETCH(bool, cadenza);
+        EditorRig rig;
+        const VXStyle* style = styleWhere(rig, cadenza);
+        if (!style) QSKIP("the content pack has no such genre");
+        rig.core->service().setCurrentStyle(style);
+        settle(rig);
+        activate(rig);
+        const auto track = rig.core->engine().currentTrack();
+        VXTrackContentViewController* timeline = rig.editor->trackContentViewController();
+        key(rig, Qt::Key_E);
+        key(rig, Qt::Key_Right);
+        const auto block = rig.editor->selectedTrackItem();
+        QVERIFY(block);
+        const std::uint32_t beats = block->beatCount();
+        QVERIFY(beats > 2);
+        // Ctrl + mouse wheel, two notches down.
+        const QPointF at = QRectF(timeline->rect()).center();
+        QWheelEvent wheel(at, timeline->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(timeline, &wheel);
+        rig.loop.advance(1.0);
+        QCOMPARE(block->beatCount() == beats, cadenza);
+        // A pinch on the block itself.
+        const std::uint32_t afterWheel = block->beatCount();
+        timeline->scaleSelectedTrack(VXGestureState::Began, 1.0);
+        timeline->scaleSelectedTrack(VXGestureState::Changed, 0.5);
+        timeline->scaleSelectedTrack(VXGestureState::Ended, 0.5);
+        QCOMPARE(block->beatCount() == afterWheel, cadenza);
+        QCOMPARE(timeline->canUndo(), !cadenza);
     }
 
     void tempoKnobFollowsThePointer_data() {

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <map>
 
 #include "EditorRig.h"
 #include "model/NotificationNames.h"
@@ -14,7 +15,12 @@
 #include "ui/editor/TrackBuilderCell.h"
 #include "ui/editor/TrackBuilderPasteMenu.h"
 #include "ui/editor/TrackBuilderViewController.h"
+#include "ui/info/InfoScrollView.h"
+#include "ui/timeline/VXBarButton.h"
+#include "ui/timeline/VXMarkerView.h"
 #include "ui/timeline/VXTrackContentViewController.h"
+#include "ui/timeline/VXTrackItemView.h"
+#include "ui/timeline/VXTrackScrollView.h"
 
 Q_DECLARE_METATYPE(korvane::DeviceIdiom)
 
@@ -67,6 +73,50 @@ QStringList rowNames(TrackBuilderViewController& builder) {
     for (int row = 0; row < builder.tableManager()->numberOfRows(); ++row)
         names << builder.tableManager()->cellForRow(row)->nameLabel()->text();
     return names;
+}
+
+// What the timeline shows that differs from the track it edits: block views against blocks,
+// comment fields against bar comments, the loop end handle against the engine's loop end, and
+// the pixels against a timeline freshly loaded with the same track. Empty when alike.
+QString differenceFromTrack(EditorRig& rig) {
+    VXTrackContentViewController& timeline = *rig.editor->trackContentViewController();
+    const std::shared_ptr<VXTrack> track = rig.core->engine().currentTrack();
+    const auto& items = track->trackItems();
+    const auto& views = timeline.trackItemViews();
+    if (views.size() != items.size())
+        return QStringLiteral("%1 block views for %2 blocks").arg(views.size()).arg(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (views[i]->trackItem() != items[i]) return QStringLiteral("block %1 differs").arg(i);
+    }
+    std::map<std::uint32_t, QString> comments;
+    for (const VXTrackComment& comment : track->comments())
+        comments[comment.barIndex()] = QString::fromStdString(comment.comment().value_or(""));
+    const auto& fields = timeline.markerViews();
+    for (std::size_t bar = 0; bar < fields.size(); ++bar) {
+        const auto it = comments.find(static_cast<std::uint32_t>(bar));
+        const QString expected = it == comments.end() ? QString() : it->second;
+        if (fields[bar]->text() != expected)
+            return QStringLiteral("bar %1 shows \"%2\", the track says \"%3\"")
+                .arg(bar + 1)
+                .arg(fields[bar]->text(), expected);
+    }
+    const VXBarButton* end = timeline.rightBarButton();
+    const long long rulerEnd = end ? end->barNumber() : -1;
+    const long long engineEnd = rig.core->engine().loopEndBarNumber();
+    if (rulerEnd != engineEnd)
+        return QStringLiteral("the ruler ends the loop at %1, the engine at %2")
+            .arg(rulerEnd)
+            .arg(engineEnd);
+    const double offset = timeline.scrollView()->contentOffset();
+    settle(rig);
+    const QImage shown = timeline.grab().toImage();
+    timeline.reload();
+    timeline.layout();
+    timeline.scrollView()->setContentOffset(offset);
+    settle(rig);
+    if (timeline.grab().toImage() != shown)
+        return QStringLiteral("the timeline draws something else than the track");
+    return {};
 }
 
 }  // namespace
@@ -151,6 +201,70 @@ class TrackBuilderScreenTest : public QObject {
                  QString::fromStdString(rebuilt.dump()));
     }
 
+    // Undo and redo of a rebuild change screen and document together, and a comment field
+    // shows what the track holds, so Return in it writes nothing stale back.
+    void undoAndRedoOfARebuildKeepTheScreenOnTheTrack() {
+        EditorRig rig;
+        const std::uint32_t perBar = static_cast<std::uint32_t>(rig.core->engine().beatsPerBar());
+        setBlocks(rig, 4, perBar * 2);
+        const std::shared_ptr<VXTrack> track = rig.core->engine().currentTrack();
+        rig.core->notifications().post(kTrackChangedNotification, &rig.core->service());
+        settle(rig);
+        TrackBuilderViewController* builder =
+            openBuilder(rig, {{"Intro", 0}, {"Verse", 2}, {"Chorus", 6}});
+        QVERIFY(builder);
+        const Value before = track->asDictionary();
+        click(builder->tableManager()->cellForRow(1)->copyButton());
+        click(builder->tableManager()->cellForRow(2)->pasteButton());
+        click(builder->pasteMenu()->belowButton());
+        click(builder->tableManager()->cellForRow(0)->deleteButton());
+        click(builder->closeButton());
+        settle(rig);
+        const Value rebuilt = track->asDictionary();
+        // The loop ends on the last bar of the rebuilt track, in the file as on the ruler.
+        QCOMPARE(rig.core->engine().loopEndBarNumber(),
+                 static_cast<std::int64_t>(track->beatsInTrack() / perBar));
+        QCOMPARE(differenceFromTrack(rig), QString());
+
+        VXTrackContentViewController& timeline = *rig.editor->trackContentViewController();
+        for (const bool undo : {true, false, true}) {
+            undo ? timeline.undo() : timeline.redo();
+            settle(rig);
+            QCOMPARE(QString::fromStdString(track->asDictionary().dump()),
+                     QString::fromStdString((undo ? before : rebuilt).dump()));
+            QCOMPARE(differenceFromTrack(rig), QString());
+        }
+
+        // Return in the first bar's field keeps the comment the track has there.
+        VXMarkerView* first = timeline.markerViews().front();
+        QVERIFY(first->beginEditing());
+        QTest::keyClick(first->findChild<QLineEdit*>(), Qt::Key_Return);
+        settle(rig);
+        QCOMPARE(QString::fromStdString(track->asDictionary().dump()),
+                 QString::fromStdString(before.dump()));
+    }
+
+    // A later rebuild to a shorter track ends the loop on its last bar too.
+    void aRebuildToTwoBarsLoopsTwoBars() {
+        EditorRig rig;
+        const std::uint32_t perBar = static_cast<std::uint32_t>(rig.core->engine().beatsPerBar());
+        setBlocks(rig, 1, perBar * 2);
+        rig.core->engine().currentTrack()->addTrackItem(
+            std::make_shared<VXTrackItem>(0, 0, 0, perBar * 300));
+        TrackBuilderViewController* builder = openBuilder(rig, {{"Tag", 2}});
+        QVERIFY(builder);
+        click(builder->closeButton());
+        settle(rig);
+        builder = openBuilder(rig, {});
+        QVERIFY(builder);
+        click(builder->tableManager()->cellForRow(1)->deleteButton());
+        click(builder->closeButton());
+        settle(rig);
+        QCOMPARE(rig.core->engine().currentTrack()->beatsInTrack(), std::uint64_t(perBar * 2));
+        QCOMPARE(rig.core->engine().loopEndBarNumber(), std::int64_t(2));
+        QCOMPARE(differenceFromTrack(rig), QString());
+    }
+
     void keysDoWhatTheButtonsDo() {
         EditorRig rig;
         const std::uint32_t perBar = static_cast<std::uint32_t>(rig.core->engine().beatsPerBar());
@@ -233,6 +347,19 @@ class TrackBuilderScreenTest : public QObject {
         QVERIFY(builder);
         click(builder->tableManager()->cellForRow(1)->copyButton());
         saveScreenshot(*rig.stage, name);
+        // Scrolled to its end, the list's last row stands whole above the hint's band.
+        QWidget* root = builder->view();
+        InfoScrollView* table = builder->tableView();
+        auto* band = root->findChild<VXView*>(QStringLiteral("hintBand"));
+        QVERIFY(table && band);
+        table->setOffset(1e9);
+        const TrackBuilderCell* last =
+            builder->tableManager()->cellForRow(builder->tableManager()->numberOfRows() - 1);
+        const QRectF lastRow(QPointF(last->mapTo(root, QPoint())), QSizeF(last->size()));
+        QVERIFY(lastRow.bottom() <= band->frame().top());
+        QVERIFY(band->frame().contains(builder->hintLabel()->frame()));
+        saveScreenshot(*rig.stage, name + QStringLiteral("-end"));
+        table->setOffset(0);
         click(builder->tableManager()->cellForRow(2)->pasteButton());
         saveScreenshot(*rig.stage, name + QStringLiteral("-paste-menu"));
     }

@@ -226,6 +226,31 @@ class KeySelectorTest : public QObject {
         QCOMPARE(s.variations().centredValue(), 0);
     }
 
+    // Both wheels turn the same way for the same way of the key: Down and Page Down forwards.
+    void downAndPageDownTurnForwards_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("blockTypeWheel");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Down: the next variation") << int(Qt::Key_Down) << false << 2;
+        QTest::newRow("Up: the previous variation") << int(Qt::Key_Up) << false << 0;
+        QTest::newRow("Page Down: the next block type") << int(Qt::Key_PageDown) << true << 2;
+        QTest::newRow("Page Up: the previous block type") << int(Qt::Key_PageUp) << true << 0;
+    }
+    void downAndPageDownTurnForwards() {
+        QFETCH(int, key);
+        QFETCH(bool, blockTypeWheel);
+        QFETCH(int, expected);
+        SelectorRig s;
+        s.selector().setCurrentBlockType(kBlockTypeFillA, 1);  // both wheels on entry 1
+        QWidget* window = s.rig.editor->view()->window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->windowHandle(), Qt::Key(key));
+        QCOMPARE(blockTypeWheel ? s.blockTypes().centredValue() : s.variations().centredValue(),
+                 expected);
+        QCOMPARE(blockTypeWheel ? s.variations().centredValue() : s.blockTypes().centredValue(), 1);
+    }
+
     void selectingABlockTurnsTheWheelsAndASettleEditsItWithUndo() {
         SelectorRig s(DeviceIdiom::Tablet, "Rock-1a.kvd");
         EditorRig& rig = s.rig;
@@ -256,7 +281,7 @@ class KeySelectorTest : public QObject {
         QWidget* window = editor.view()->window();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        QTest::keyClick(window->windowHandle(), Qt::Key_Up);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Down);
         const int next = (variation + 1) % 3;
         QCOMPARE(item->keyVariation(), next);
         QCOMPARE(item->key(), next);

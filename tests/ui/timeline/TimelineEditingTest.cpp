@@ -37,6 +37,7 @@ struct Rig {
                     [this](const std::shared_ptr<VXTrackItem>& item) { jumps.push_back(item); },
                 .post = [this](const char* name, const void*) { posts << name; },
                 .pasted = [this] { ++pastes; },
+                .canResize = [this] { return resizable; },
             },
             metrics);
     }
@@ -98,6 +99,7 @@ struct Rig {
     std::shared_ptr<VXTrack> track;
     std::unique_ptr<TimelineEditor> editor;
     bool editMode = true;
+    bool resizable = true;
     QStringList notices;
     QStringList events;
     QStringList posts;
@@ -245,35 +247,48 @@ void TimelineEditingTest::pinch_data() {
     QTest::addColumn<QString>("block");
     QTest::addColumn<uint>("styleBeats");
     QTest::addColumn<QList<double>>("scales");
+    QTest::addColumn<bool>("resizable");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("updates");
-    QTest::newRow("half of 8 is 4") << "0:8" << 8u << QList<double>{0.5} << "0:4" << 1;
-    QTest::newRow("twice 8 stays 8") << "0:8" << 8u << QList<double>{2.0} << "0:8" << 0;
-    QTest::newRow("very small is 1") << "0:8" << 8u << QList<double>{0.01} << "0:1" << 1;
-    QTest::newRow("4 beats at 0.1 is 1") << "0:4" << 8u << QList<double>{0.1} << "0:1" << 1;
+    QTest::newRow("half of 8 is 4") << "0:8" << 8u << QList<double>{0.5} << true << "0:4" << 1;
+    QTest::newRow("twice 8 stays 8") << "0:8" << 8u << QList<double>{2.0} << true << "0:8" << 0;
+    QTest::newRow("very small is 1") << "0:8" << 8u << QList<double>{0.01} << true << "0:1" << 1;
+    QTest::newRow("4 beats at 0.1 is 1") << "0:4" << 8u << QList<double>{0.1} << true << "0:1" << 1;
     QTest::newRow("4 beats at 3.0 is the style's 8")
-        << "0:4" << 8u << QList<double>{3.0} << "0:8" << 1;
+        << "0:4" << 8u << QList<double>{3.0} << true << "0:8" << 1;
     QTest::newRow("whole beats only, from the start count")
-        << "0:8" << 8u << QList<double>{0.9, 0.8, 0.74} << "0:5" << 3;
+        << "0:8" << 8u << QList<double>{0.9, 0.8, 0.74} << true << "0:5" << 3;
     QTest::newRow("END of a bar stretched to 5 becomes normal")
-        << "4:4" << 8u << QList<double>{1.25} << "0:5" << 1;
-    QTest::newRow("END kept while a bar long") << "4:4" << 8u << QList<double>{1.1} << "4:4" << 0;
-    QTest::newRow("3/4 style limits at 6") << "0:6" << 6u << QList<double>{4.0} << "0:6" << 0;
+        << "4:4" << 8u << QList<double>{1.25} << true << "0:5" << 1;
+    QTest::newRow("END kept while a bar long")
+        << "4:4" << 8u << QList<double>{1.1} << true << "4:4" << 0;
+    QTest::newRow("3/4 style limits at 6")
+        << "0:6" << 6u << QList<double>{4.0} << true << "0:6" << 0;
+    // A cadenza genre: whatever gesture stretches, the block keeps its length and type.
+    QTest::newRow("cadenza: no shrinking")
+        << "0:8" << 8u << QList<double>{0.5, 0.25} << false << "0:8" << 0;
+    QTest::newRow("cadenza: no growing")
+        << "1:4" << 8u << QList<double>{1.5, 2.0} << false << "1:4" << 0;
+    QTest::newRow("cadenza: an END stays an END")
+        << "4:4" << 8u << QList<double>{1.25} << false << "4:4" << 0;
 }
 
 void TimelineEditingTest::pinch() {
     QFETCH(QString, block);
     QFETCH(uint, styleBeats);
     QFETCH(QList<double>, scales);
+    QFETCH(bool, resizable);
     QFETCH(QString, expected);
     QFETCH(int, updates);
     Rig rig(block, styleBeats);
+    rig.resizable = resizable;
     rig.run("t0");
     rig.editor->beginScale();
     for (double scale : scales) rig.editor->scaleSelectedTrack(scale);
     rig.editor->endScale();
     QCOMPARE(textOfTrack(*rig.track), expected);
     QCOMPARE(rig.updates, updates);
+    QCOMPARE(rig.editor->canUndo(), expected != block);
 }
 
 void TimelineEditingTest::undoRedoReturnsTheDictionary_data() {

@@ -28,6 +28,7 @@ class TimelineRulesTest : public QObject {
     void loopsTakenFromTheEngine_data();
     void loopsTakenFromTheEngine();
     void loopsFollowLengthChanges();
+    void removingTheLimitsTellsTheService_data();
     void removingTheLimitsTellsTheService();
 };
 
@@ -279,18 +280,32 @@ void TimelineRulesTest::loopsFollowLengthChanges() {
     QVERIFY(!loops.initialLoopsDone());
 }
 
+void TimelineRulesTest::removingTheLimitsTellsTheService_data() {
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<int>("lastBar");
+    QTest::addColumn<QString>("told");
+    // The end told is the number of the track's last bar, as the ruler shows it; the labels
+    // beyond the track (the ruler keeps them after a shorter rebuild) are not part of it.
+    QTest::newRow("labels beyond the track") << 120 << 30 << "0,31";
+    QTest::newRow("the builder's longest track") << 360 << 359 << "0,360";
+    QTest::newRow("rebuilt to two bars") << 714 << 1 << "0,2";
+}
+
 void TimelineRulesTest::removingTheLimitsTellsTheService() {
-    QStringList told;
+    QFETCH(int, labels);
+    QFETCH(int, lastBar);
+    QFETCH(QString, told);
+    QStringList heard;
     LoopMarkers loops([&](std::int64_t start, std::int64_t end) {
-        told << QStringLiteral("%1,%2").arg(start).arg(end);
+        heard << QStringLiteral("%1,%2").arg(start).arg(end);
     });
-    loops.setLabelCount(120);
-    loops.setLastBar(30);
+    loops.setLabelCount(labels);
+    loops.setLastBar(lastBar);
     loops.layoutLoops(3, 6);
     loops.removeLimits();
     QCOMPARE(loops.start().value_or(-1), 0);
-    QCOMPARE(loops.end().value_or(-1), 30);
-    QCOMPARE(told, QStringList{"0,119"});
+    QCOMPARE(loops.end().value_or(-1), lastBar);
+    QCOMPARE(heard, QStringList{told});
 }
 
 QTEST_GUILESS_MAIN(TimelineRulesTest)
