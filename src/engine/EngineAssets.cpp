@@ -337,7 +337,7 @@ std::optional<std::string> EngineAssets::unreadableCause(const fs::path& path,
     if (status.type() == fs::file_type::directory) return "a folder, not an audio file";
     if (status.type() != fs::file_type::regular) return "not a regular file";
     std::string why;
-    reader = AudioFileReader::open(path, &why);
+    reader = AudioFileReader::open(path, &why, AudioFileReader::kEngineFormat);
     if (!reader) return "not readable audio" + (why.empty() ? std::string() : ": " + why);
     if (reader->length() <= 0) return "holds no audio";
     return std::nullopt;
