@@ -117,27 +117,32 @@ struct Synth {
         }
     }
 
-    // Inharmonic partials with their own decays, plus a wash of noise: rides and crashes.
+    // Inharmonic partials with their own decays, plus a wash of noise: rides and crashes. The
+    // hit lasts at least `seconds`, and until its slowest partial has died away: a cymbal cut
+    // while it still rings stops with an audible drop wherever nothing covers it (an ending).
     void cymbal(double seconds, double lowest, double highest, int partialCount, double tau,
                 double washHighPass, double washShare, double washTau, double pingShare,
                 double trash, double sizzle, const KitTuning& kit) {
-        out.assign(frames(seconds * kit.decay), 0.0);
         // Each partial is a damped rotor: a rotation and a decay per sample, no sin or exp.
         struct Partial {
             double re, im, cosStep, sinStep, damping;
         };
         std::vector<Partial> partials;
+        double slowest = washTau * kit.decay;
         for (int k = 0; k < partialCount; ++k) {
             const double position = rng.uniform();
             const double frequency = lowest * std::pow(highest / lowest, position) * detune;
             const double amplitude = (0.4 + 0.6 * rng.uniform()) / std::sqrt(1.0 + k * 0.3);
             const double partialTau = tau * (1.15 - 0.7 * position) * kit.decay;
+            slowest = std::max(slowest, partialTau);
             const double phase = rng.uniform() * kTwoPi;
             const double step = kTwoPi * frequency / kRate;
             partials.push_back({amplitude * std::cos(phase), amplitude * std::sin(phase),
                                 std::cos(step), std::sin(step),
                                 std::exp(-1.0 / (partialTau * kRate))});
         }
+        // Down 80 dB, where the trim below ends every hit anyway.
+        out.assign(frames(std::max(seconds * kit.decay, std::log(1e4) * slowest)), 0.0);
         Biquad washHigh = Biquad::highPass(washHighPass, 0.7, kRate);
         Biquad washTop = Biquad::lowPass(7000 + 11000 * brightness * kit.brightness, 0.7, kRate);
         Biquad pingBand = Biquad::bandPass(4800 * detune, 3.0, kRate);

@@ -255,7 +255,7 @@ std::optional<std::vector<std::vector<DrumVoice>>> assignVoices(const PatternShe
 bool generateStems(const StylePlan& plan, int bitRate, WrittenFiles& written, std::string& error) {
     const std::uint32_t beats = plan.style->beatCount();
     // One block plus a beat of ring-out, so a read that starts a little late still has audio.
-    const std::int64_t frames = static_cast<std::int64_t>(beats + 1) * plan.framesPerBeat;
+    const std::int64_t blockFrames = static_cast<std::int64_t>(beats + 1) * plan.framesPerBeat;
     const std::size_t channels = plan.channelVoices.size();
 
     std::vector<std::vector<AudioBuffer>> stems(kPartOfIndex.size());
@@ -266,6 +266,12 @@ bool generateStems(const StylePlan& plan, int bitRate, WrittenFiles& written, st
                                          std::string(PatternSheet::partName(part)));
         const auto placed = StemRenderer::perform(plan.sheet.hits(part), plan.framesPerBeat,
                                                   plan.sheet.humanizeMs(), seed);
+        // An ending is the last thing heard: it holds its strokes until they have died away
+        // rather than stopping while a cymbal still rings.
+        const std::int64_t frames =
+            part == PatternSheet::Part::kEnding
+                ? std::max(blockFrames, StemRenderer::ringEnd(placed, *plan.kit))
+                : blockFrames;
         const bool groove = part == PatternSheet::Part::kGrooveA ||
                             part == PatternSheet::Part::kGrooveB ||
                             part == PatternSheet::Part::kGrooveC;

@@ -71,6 +71,15 @@ std::vector<PlacedHit> StemRenderer::perform(const std::vector<PatternHit>& hits
     return placed;
 }
 
+std::int64_t StemRenderer::ringEnd(const std::vector<PlacedHit>& hits, const DrumKit& kit) {
+    std::int64_t end = 0;
+    for (const auto& hit : hits) {
+        const auto& samples = kit.hit(hit.voice, layerFor(hit.velocity), hit.take);
+        end = std::max(end, hit.frame + static_cast<std::int64_t>(samples.size()));
+    }
+    return end;
+}
+
 AudioBuffer StemRenderer::render(const std::vector<PlacedHit>& hits,
                                  const std::vector<DrumVoice>& voices, const DrumKit& kit,
                                  std::int64_t frames) {

@@ -27,6 +27,10 @@ class StemRenderer {
                                           std::uint32_t framesPerBeat, double humanizeMs,
                                           std::uint64_t seed);
 
+    // The frame at which every stroke has rung out whole (the end of the latest sample).
+    // thread: any
+    static std::int64_t ringEnd(const std::vector<PlacedHit>& hits, const DrumKit& kit);
+
     // Mixes the strokes of `voices` into `frames` stereo frames at 44.1 kHz. Sound still ringing
     // at the end is faded out over the last few milliseconds. thread: any
     static AudioBuffer render(const std::vector<PlacedHit>& hits,

@@ -21,11 +21,14 @@ namespace korvane {
 namespace fs = std::filesystem;
 namespace {
 
-// `count` frames of `file` from `start`, faded at both ends as they play. Read in place: the
-// block's audio is the decoded file's own memory, shared by every block cut from it.
+// `count` frames of `file` from `start`, faded only where they cut into the recording: in
+// when they start after its first frame, out when they stop before its last. A block that
+// starts where its stem starts keeps its first hit whole. Read in place: the block's audio is
+// the decoded file's own memory, shared by every block cut from it.
 std::shared_ptr<const AudioBuffer> fadedSlice(const std::shared_ptr<const AudioBuffer>& file,
                                               std::int64_t start, std::int64_t count) {
-    return AudioBuffer::fadedView(file, start, count, kBlockFadeFrames);
+    return AudioBuffer::fadedView(file, start, count,
+                                  blockFades(start, count, file->frameLength()));
 }
 
 std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
@@ -337,7 +340,7 @@ std::optional<std::string> EngineAssets::unreadableCause(const fs::path& path,
     if (status.type() == fs::file_type::directory) return "a folder, not an audio file";
     if (status.type() != fs::file_type::regular) return "not a regular file";
     std::string why;
-    reader = AudioFileReader::open(path, &why);
+    reader = AudioFileReader::open(path, &why, AudioFileReader::kEngineFormat);
     if (!reader) return "not readable audio" + (why.empty() ? std::string() : ": " + why);
     if (reader->length() <= 0) return "holds no audio";
     return std::nullopt;

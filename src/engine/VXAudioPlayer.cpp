@@ -15,7 +15,8 @@ constexpr int kLoopCopiesQueued = 2;
 
 std::shared_ptr<VXAudioPlayer> VXAudioPlayer::create(const std::filesystem::path& path,
                                                      const Output& output) {
-    std::optional<AudioBuffer> decoded = AudioFileReader::readAll(path);
+    std::optional<AudioBuffer> decoded =
+        AudioFileReader::readAll(path, nullptr, AudioFileReader::kEngineFormat);
     if (!decoded || decoded->frameLength() <= 0 || decoded->channelCount() < 1 ||
         decoded->sampleRate() != AudioGraph::kSampleRate) {
         return nullptr;

@@ -9,22 +9,29 @@ namespace korvane {
 namespace {
 
 // The gain each frame of an L-frame stretch must end up with, worked out independently.
-double expectedGain(std::int64_t k, std::int64_t length) {
+double expectedGain(std::int64_t k, std::int64_t length, bool in, bool out) {
     double gain = 1.0;
-    if (k <= 256) gain *= static_cast<double>(k) / 256.0;
-    if (k >= length - 256) gain *= static_cast<double>(length - k) / 256.0;
+    if (in && k <= 256) gain *= static_cast<double>(k) / 256.0;
+    if (out && k >= length - 256) gain *= static_cast<double>(length - k) / 256.0;
     return gain;
 }
 
-TEST(EdgeFade, ScalesEveryFrameAsDocumentedAtAnyLength) {
-    for (const std::int64_t length : {1, 2, 100, 256, 257, 512, 513, 1000}) {
-        SCOPED_TRACE(length);
-        for (std::int64_t k = 0; k < length; ++k) {
-            ASSERT_EQ(edgeFadedSample(0.75f, k, length, 256),
-                      static_cast<float>(0.75 * expectedGain(k, length)))
-                << "frame " << k;
-            // Exactly the frames left unchanged are off the edges.
-            ASSERT_EQ(onFadedEdge(k, length, 256), expectedGain(k, length) != 1.0) << "frame " << k;
+TEST(EdgeFade, ScalesEveryFrameAsDocumentedAtAnyLengthAtEitherOrBothEnds) {
+    for (const auto& [in, out] : {std::pair{true, true}, {true, false}, {false, true}}) {
+        const EdgeFades fades{in ? 256 : 0, out ? 256 : 0};
+        for (const std::int64_t length : {1, 2, 100, 256, 257, 512, 513, 1000}) {
+            SCOPED_TRACE(::testing::Message() << length << " in " << in << " out " << out);
+            for (std::int64_t k = 0; k < length; ++k) {
+                const double gain = expectedGain(k, length, in, out);
+                ASSERT_EQ(edgeFadedSample(0.75f, k, length, fades), static_cast<float>(0.75 * gain))
+                    << "frame " << k;
+                // Exactly the frames left unchanged are off the edges.
+                ASSERT_EQ(onFadedEdge(k, length, fades), gain != 1.0) << "frame " << k;
+                if (in && out) {
+                    ASSERT_EQ(edgeFadedSample(0.75f, k, length, 256),
+                              static_cast<float>(0.75 * gain));
+                }
+            }
         }
     }
 }
@@ -51,7 +58,9 @@ TEST(EdgeFade, AViewReadsItsSourceInPlaceWithinItsBounds) {
     EXPECT_EQ(view->channel(1), source->channel(1) + 100);
     EXPECT_EQ(view->frameLength(), 500);
     EXPECT_EQ(view->channelCount(), 2);
-    EXPECT_EQ(view->edgeFadeFrames(), 256);
+    EXPECT_EQ(view->edgeFades(), (EdgeFades{256, 256}));
+    EXPECT_EQ(AudioBuffer::fadedView(source, 100, 500, EdgeFades{0, 256})->edgeFades(),
+              (EdgeFades{0, 256}));
     EXPECT_EQ(view->byteSize(), 0u);
 
     // Past the source's audio: cut at its end, or empty.

@@ -328,5 +328,47 @@ TEST_F(ContentPackTest, StemsPlayDistinctGroovesFillsThatBreakOutAndEndingsThatE
     }
 }
 
+// An ending is the last thing heard, its channels together: where it falls below -60 dBFS for
+// good (where a rendering's ring-out ends) it has died away, its last 10 ms below -50 dBFS,
+// rather than stopping while a cymbal still rings.
+TEST_F(ContentPackTest, EveryEndingDiesAwayBeforeItsRingOutEnds) {
+    constexpr std::int64_t kLast = 441;  // 10 ms
+    const float floor = std::pow(10.0f, -60.0f / 20.0f);
+    const double quiet = std::pow(10.0, -50.0 / 20.0);
+    for (const auto& [genre, style] : styles()) {
+        SCOPED_TRACE("style " + std::to_string(style->number()));
+        AudioBuffer mix(2, 0);
+        for (std::size_t channel = 0; channel + 1 < genre->channelDescriptors().size(); ++channel) {
+            const auto path =
+                ContentLayout::stemPath(*genre, channel, ContentLayout::stemIndex(*style, 13));
+            const auto ending = AudioFileReader::readAll(*path);
+            ASSERT_TRUE(ending && ending->channelCount() == 2) << *path;
+            if (ending->frameLength() > mix.frameLength()) {
+                AudioBuffer longer(2, ending->frameLength());
+                longer.setFrameLength(ending->frameLength());
+                for (int c = 0; c < 2; ++c)
+                    std::copy_n(mix.channel(c), mix.frameLength(), longer.channel(c));
+                mix = std::move(longer);
+            }
+            for (int c = 0; c < 2; ++c) {
+                for (std::int64_t i = 0; i < ending->frameLength(); ++i)
+                    mix.channel(c)[i] += ending->channel(c)[i];
+            }
+        }
+        std::int64_t end = mix.frameLength();
+        while (end > 0 && std::abs(mix.channel(0)[end - 1]) < floor &&
+               std::abs(mix.channel(1)[end - 1]) < floor) {
+            --end;
+        }
+        double last = 0;
+        for (int c = 0; c < 2; ++c) {
+            for (std::int64_t i = std::max<std::int64_t>(end - kLast, 0); i < end; ++i)
+                last = std::max(last, static_cast<double>(std::abs(mix.channel(c)[i])));
+        }
+        EXPECT_LT(last, quiet) << "the ring-out ends at " << end << " of " << mix.frameLength()
+                               << " frames, at " << 20.0 * std::log10(last) << " dBFS";
+    }
+}
+
 }  // namespace
 }  // namespace korvane

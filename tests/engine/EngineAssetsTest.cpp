@@ -203,29 +203,32 @@ struct SliceCase {
     std::int64_t framesToSkip;
     std::int64_t firstFrame;  // of the file
     std::int64_t frames;
+    bool fadesIn;   // starts into the recording
+    bool fadesOut;  // stops before the recording's end
 };
 
 // One beat is 1000 frames and a block 8 beats; the stem holds 16 beats.
-TEST_F(EngineAssetsTest, SlicesReadTheRightFramesAndAreFadedAtTheirEnds) {
+TEST_F(EngineAssetsTest, SlicesReadTheRightFramesAndAreFadedOnlyWhereTheyCutTheRecording) {
     writeStyle101();
     const fs::path stem = *ContentLayout::stemPath(genre("Classic Rock"), 0, 1);
     const auto file = AudioFileReader::readAll(stem);
     ASSERT_TRUE(file.has_value());
     const std::vector<SliceCase> cases = {
-        {"whole block", 0, 0, false, 8, 0, 0, 8000},
-        {"partial start and end", 2, 1, false, 8, 0, 2000, 5000},
-        {"fill reads the block's second bar", 0, 0, true, 4, 0, 4000, 4000},
-        {"partial fill still ends with the block", 1, 0, true, 4, 0, 5000, 3000},
-        {"fill longer than a block starts at the file", 0, 0, true, 12, 0, 0, 12000},
-        {"skipped frames shift the read", 0, 0, false, 8, 500, 500, 8000},
-        {"skipped frames run into the file's end", 8, 0, false, 16, 1500, 9500, 6500},
-        {"start beyond the file", 20, 0, false, 24, 0, 0, 0},
-        {"no beats left", 4, 4, false, 8, 0, 0, 0},
-        {"more trimmed than the block has", 5, 5, false, 8, 0, 0, 0},
-        {"absurd beat count reads the file", 0, 0, false, kMax, 0, 0, 16000},
-        {"absurd flipped beat count reads the file", 0, 0, true, kMax, 0, 0, 16000},
-        {"absurd start beat", kMax - 1, 0, false, kMax, 0, 0, 0},
-        {"absurd trim", 0, std::numeric_limits<std::int64_t>::min(), false, 8, 0, 0, 16000},
+        {"whole block", 0, 0, false, 8, 0, 0, 8000, false, true},
+        {"partial start and end", 2, 1, false, 8, 0, 2000, 5000, true, true},
+        {"fill reads the block's second bar", 0, 0, true, 4, 0, 4000, 4000, true, true},
+        {"partial fill still ends with the block", 1, 0, true, 4, 0, 5000, 3000, true, true},
+        {"fill longer than a block starts at the file", 0, 0, true, 12, 0, 0, 12000, false, true},
+        {"skipped frames shift the read", 0, 0, false, 8, 500, 500, 8000, true, true},
+        {"skipped frames run into the file's end", 8, 0, false, 16, 1500, 9500, 6500, true, false},
+        {"start beyond the file", 20, 0, false, 24, 0, 0, 0, true, false},
+        {"no beats left", 4, 4, false, 8, 0, 0, 0, false, false},
+        {"more trimmed than the block has", 5, 5, false, 8, 0, 0, 0, false, false},
+        {"absurd beat count reads the file", 0, 0, false, kMax, 0, 0, 16000, false, false},
+        {"absurd flipped beat count reads the file", 0, 0, true, kMax, 0, 0, 16000, false, false},
+        {"absurd start beat", kMax - 1, 0, false, kMax, 0, 0, 0, false, false},
+        {"absurd trim", 0, std::numeric_limits<std::int64_t>::min(), false, 8, 0, 0, 16000, false,
+         false},
     };
     for (const SliceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,8 +238,11 @@ TEST_F(EngineAssetsTest, SlicesReadTheRightFramesAndAreFadedAtTheirEnds) {
         ASSERT_TRUE(slice);
         ASSERT_EQ(slice->frameLength(), c.frames);
         ASSERT_EQ(slice->channelCount(), 2);
-        // The file's own frames, faded at both ends as they play.
-        ASSERT_EQ(slice->edgeFadeFrames(), kBlockFadeFrames);
+        // The file's own frames, faded as they play only where they cut into the recording.
+        if (c.frames > 0) {
+            EXPECT_EQ(slice->edgeFades(), (EdgeFades{c.fadesIn ? kBlockFadeFrames : 0,
+                                                     c.fadesOut ? kBlockFadeFrames : 0}));
+        }
         for (int ch = 0; ch < 2; ++ch) {
             for (std::int64_t k = 0; k < c.frames; ++k) {
                 ASSERT_EQ(slice->channel(ch)[k], file->channel(ch)[c.firstFrame + k])

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "EngineTestRig.h"
-#include "engine/BlockFades.h"
 #include "engine/EngineRecorder.h"
 #include "engine/SilenceTrimmer.h"
 #include "model/NotificationNames.h"
@@ -75,15 +74,14 @@ TEST_F(EngineRecorderTest, RecordingAWholeTrackKeepsItsBlocksWithoutTheSilenceAr
     auto finished = WavFileReader::readAll(recorder.recordedFilePath(false));
     ASSERT_TRUE(finished);
     // The file is exactly the loud part of what was played: the 20 beats from the first
-    // block's start, less the quiet ends of the first fade-in and the last fade-out.
+    // block's start (the first block starts and the last stops with its stem, unfaded).
     SilenceTrimmer heard;
     heard.scan(rig.output.channel(0), rig.output.channel(1), rig.rendered());
     const auto loud = heard.loudRange();
     ASSERT_TRUE(loud);
-    EXPECT_GE(loud->start, EngineRig::kStartFrame);
-    EXPECT_LT(loud->start, EngineRig::kStartFrame + kBlockFadeFrames);
-    EXPECT_GT(loud->start + loud->frames,
-              EngineRig::kStartFrame + 20 * EngineContent::kFramesPerBeat - kBlockFadeFrames);
+    EXPECT_EQ(loud->start, EngineRig::kStartFrame);
+    EXPECT_EQ(loud->start + loud->frames,
+              EngineRig::kStartFrame + 20 * EngineContent::kFramesPerBeat);
     // 16-bit samples can move a fade's edge across the threshold by one frame.
     EXPECT_NEAR(static_cast<double>(finished->frameLength()), static_cast<double>(loud->frames),
                 2.0);

@@ -29,17 +29,19 @@ struct Segment {
     float level;  // 0: silence
 };
 
-// First frame of the first block: the frame before the first sound (fade-in starts at 0).
-std::int64_t firstBlockFrame(const EngineRig& rig) {
-    for (std::int64_t i = 0; i < rig.rendered(); ++i) {
-        if (rig.at(i) != 0.0f) return i - 1;
+// First frame of the first block: its first sound, or the frame before it when the block fades
+// in (a fade-in starts at 0 and rises frame by frame).
+std::int64_t firstBlockFrame(const EngineRig& rig, std::int64_t from = 0) {
+    for (std::int64_t i = from; i + 1 < rig.rendered(); ++i) {
+        if (rig.at(i) != 0.0f) return rig.at(i + 1) > 1.5f * rig.at(i) ? i - 1 : i;
     }
     return -1;
 }
 
 // Checks that the segments follow each other from `start` with no gap or overlap: each block
-// begins at exactly 0, reaches its level after the 256-frame fade-in, keeps it and ends at
-// 1/256 of it; silences are exactly silent.
+// begins either whole (at its level from its first frame, where it starts with its stem) or
+// faded in (at exactly 0, then 1/256 of its level, where it starts inside its stem), keeps its
+// level, and ends either whole or at 1/256 of it; silences are exactly silent.
 void expectSegments(const EngineRig& rig, std::int64_t start,
                     const std::vector<Segment>& segments) {
     std::int64_t at = start;
@@ -51,12 +53,19 @@ void expectSegments(const EngineRig& rig, std::int64_t start,
         if (segment.level == 0.0f) {
             for (std::int64_t i = at; i < at + frames; ++i) ASSERT_EQ(rig.at(i), 0.0f) << i;
         } else {
-            EXPECT_EQ(rig.at(at), 0.0f);
-            EXPECT_NEAR(rig.at(at + 1), segment.level / 256, kTolerance);
+            if (rig.at(at) == 0.0f) {
+                EXPECT_NEAR(rig.at(at + 1), segment.level / 256, kTolerance);
+            } else {
+                EXPECT_NEAR(rig.at(at), segment.level, kTolerance);
+                EXPECT_NEAR(rig.at(at + 1), segment.level, kTolerance);
+            }
             EXPECT_NEAR(rig.at(at + 256), segment.level, kTolerance);
             EXPECT_NEAR(rig.at(at + frames / 2), segment.level, kTolerance);
             EXPECT_NEAR(rig.at(at + frames - 257), segment.level, kTolerance);
-            EXPECT_NEAR(rig.at(at + frames - 1), segment.level / 256, kTolerance);
+            const float last = rig.at(at + frames - 1);
+            if (std::fabs(last - segment.level) > kTolerance) {
+                EXPECT_NEAR(last, segment.level / 256, kTolerance);
+            }
         }
         at += frames;
     }
@@ -212,10 +221,7 @@ TEST_P(EngineCountInTest, TheFirstBlockFollowsTheCountInBars) {
     EXPECT_TRUE(rig.engine->isCounting());
     rig.render(44100 + framesOf(c.expected));
     rig.engine->removeListener(&positions);
-    std::int64_t start = -1;
-    for (std::int64_t i = from; i < rig.rendered() && start < 0; ++i) {
-        if (rig.at(i) != 0.0f) start = i - 1;
-    }
+    const std::int64_t start = firstBlockFrame(rig, from);
     ASSERT_GT(start, 0);
     expectSegments(rig, start, c.expected);
     // The position is published only once the count-in has ended.
@@ -287,10 +293,7 @@ TEST(EngineTransportTest, ARequestFromAStoppedSessionQueuesNothing) {
     rig.engine->play();
     const std::int64_t from = rig.rendered();
     rig.render(44100 + 16 * kBeat);
-    std::int64_t start = -1;
-    for (std::int64_t i = from; i < rig.rendered() && start < 0; ++i) {
-        if (rig.at(i) != 0.0f) start = i - 1;
-    }
+    const std::int64_t start = firstBlockFrame(rig, from);
     for (std::int64_t i = from; i < start; ++i)
         ASSERT_EQ(rig.at(i), 0.0f) << "stale audio at " << i;
     expectSegments(rig, start, {{8, kA}, {8, kB}});
@@ -321,9 +324,10 @@ TEST(EngineMixingTest, BlockLevelsChangeExactlyAtTheBoundaryWithAShortRamp) {
     // Every frame of the first block, its fade-out included.
     expectSegments(rig, start, {{8, drums}});
     const std::int64_t boundary = start + 8 * kBeat;
-    // From the boundary the gain falls to 0 within the ramp, inside the next block's fade-in.
-    for (std::int64_t i = boundary; i < boundary + PlayerNode::kRampFrames; ++i) {
-        ASSERT_LE(std::fabs(rig.at(i)), drums * PlayerNode::kRampFrames / 256.0f) << i;
+    // From the boundary the gain falls to 0 within the ramp (the next block starts whole with
+    // its stem, so the ramp is all that takes it down).
+    for (std::int64_t i = boundary + 1; i < boundary + PlayerNode::kRampFrames; ++i) {
+        ASSERT_LE(std::fabs(rig.at(i)), std::fabs(rig.at(i - 1)) + 1e-6f) << i;
     }
     for (std::int64_t i = boundary + PlayerNode::kRampFrames; i < boundary + 8 * kBeat; ++i) {
         ASSERT_EQ(rig.at(i), 0.0f) << i;
@@ -638,17 +642,15 @@ TEST(EngineTransportTest, ARouteChangeResumesTheCurrentBlockAtItsFrame) {
     EXPECT_EQ(rig.engine->assets().framesToSkip(), 0);
     const std::int64_t from = rig.rendered();
     rig.render(44100 + 16 * kBeat);
-    std::int64_t start = -1;
-    for (std::int64_t i = from; i < rig.rendered() && start < 0; ++i) {
-        if (rig.at(i) != 0.0f) start = i - 1;
-    }
+    const std::int64_t start = firstBlockFrame(rig, from);
     ASSERT_GT(start, from);
     // The rest of the second block, then the first block again.
     const std::int64_t rest = 8 * kBeat - skipped;
     EXPECT_EQ(rig.at(start), 0.0f);
     EXPECT_NEAR(rig.at(start + 256), kB, kTolerance);
     EXPECT_NEAR(rig.at(start + rest - 257), kB, kTolerance);
-    EXPECT_NEAR(rig.at(start + rest - 1), kB / 256, kTolerance);
+    // It resumes inside its stem, so it fades in, and stops with its stem, unfaded.
+    EXPECT_NEAR(rig.at(start + rest - 1), kB, kTolerance);
     expectSegments(rig, start + rest, {{8, kA}});
 }
 

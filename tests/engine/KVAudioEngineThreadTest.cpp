@@ -241,9 +241,10 @@ TEST(EngineThreadTest, AReadHeldBackStaysOnTheGridWhileTheThreadsCarryOn) {
     // The third block starts exactly 16 beats after the first: the late block was entered at
     // its offset, not started late, and all of its channels started together.
     const std::vector<float> out = capture.left();
+    // The first block starts whole, with its stem: at its first sound.
     std::int64_t start = -1;
     for (std::size_t i = 0; i < out.size() && start < 0; ++i) {
-        if (out[i] != 0.0f) start = static_cast<std::int64_t>(i) - 1;
+        if (out[i] != 0.0f) start = static_cast<std::int64_t>(i);
     }
     ASSERT_GT(start, 0);
     const float kA = 0.5f * (EngineContent::stemLevel(0, 1) + EngineContent::stemLevel(1, 1));
@@ -251,8 +252,9 @@ TEST(EngineThreadTest, AReadHeldBackStaysOnTheGridWhileTheThreadsCarryOn) {
     const std::int64_t third = start + 16 * kBeat;
     ASSERT_LT(third + 8 * kBeat, static_cast<std::int64_t>(out.size()));
     EXPECT_NEAR(out[static_cast<std::size_t>(third - 300)], kB, 2e-4f);
-    EXPECT_EQ(out[static_cast<std::size_t>(third)], 0.0f);
-    EXPECT_NEAR(out[static_cast<std::size_t>(third + 1)], kA / 256, 2e-4f);
+    // Whole, as its stem starts.
+    EXPECT_NEAR(out[static_cast<std::size_t>(third)], kA, 2e-4f);
+    EXPECT_NEAR(out[static_cast<std::size_t>(third + 1)], kA, 2e-4f);
     EXPECT_NEAR(out[static_cast<std::size_t>(third + 256)], kA, 2e-4f);
     // The part of the second block that should already have sounded is silence.
     EXPECT_EQ(out[static_cast<std::size_t>(start + 8 * kBeat + 300)], 0.0f);

@@ -31,11 +31,12 @@ struct FrameCase {
     std::int64_t tolerance;  // the stretcher's edges at another speed
 };
 
-// The rendered file holds every block (and the count-in, which is loud too), nothing else: at
-// most the quiet part of the first fade-in and the last fade-out is trimmed with the silence.
+// The rendered file holds every block (and the count-in, which is loud too), nothing else. The
+// rig's blocks are whole stems, which start and stop as recorded, unfaded, so nothing of them is
+// trimmed with the silence.
 void expectTrackLength(std::int64_t frames, std::int64_t expected, std::int64_t tolerance = 0) {
     EXPECT_LE(frames, expected + tolerance);
-    EXPECT_GE(frames, expected - 2 * kBlockFadeFrames - tolerance);
+    EXPECT_GE(frames, expected - tolerance);
 }
 
 std::vector<FrameCase> frameCases() {
@@ -106,24 +107,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderSessionFrames, ::testing::ValuesIn(frameCa
 
 TEST(RenderSession, AnEndingRingsOutAndFadesInsteadOfEndingOnACut) {
     EngineContent content;
-    // Key 4 plays the ending stem; its last frames fade out through the block fade.
+    // Key 4 plays the ending stem. The rig's holds a constant level up to its last frame, a
+    // recording that itself stops on a cut: the ring-out plays it whole, as recorded (a block
+    // fades out only where it stops before its stem's end), and the rendering's own 10 ms end
+    // fade takes it down from there.
     RenderSession::Job job = jobFor(content, {{8, 0}, {8, 4}});
     job.outputPath = content.roots.temp / "Ending.wav";
     RenderSession session(content.catalogue->layout(), nullptr, job);
     ASSERT_TRUE(session.run().rendered);
     auto file = WavFileReader::readAll(job.outputPath);
     ASSERT_TRUE(file);
-    // The whole of both blocks down to the last audible frame of the block's fade-out, which
-    // the end fade takes the rest of the way.
     const std::int64_t frames = file->frameLength();
-    EXPECT_GE(frames, 16 * kBeat - kBlockFadeFrames / 4);
+    EXPECT_EQ(frames, 16 * kBeat);
     const float limit = std::pow(10.0f, -50.0f / 20.0f);
     for (int c = 0; c < file->channelCount(); ++c) {
-        for (std::int64_t i = frames - 10; i < frames; ++i) {
-            ASSERT_LE(std::fabs(file->channel(c)[i]), limit) << "frame " << i;
-        }
-        for (std::int64_t i = frames - 256; i < frames; ++i) {
-            ASSERT_LE(std::fabs(file->channel(c)[i]), std::fabs(file->channel(c)[i - 1]) + 1e-4f)
+        EXPECT_LE(std::fabs(file->channel(c)[frames - 1]), limit);
+        for (std::int64_t i = frames - 441; i < frames; ++i) {
+            ASSERT_LT(std::fabs(file->channel(c)[i]), std::fabs(file->channel(c)[i - 1]) + 1e-4f)
                 << "the end does not fade at frame " << i;
         }
     }
@@ -141,6 +141,51 @@ TEST(RenderSession, StreamsToAGivenOutputFile) {
     EXPECT_FALSE(fs::exists(content.scratch / "out.wav.part.wav"));
     EXPECT_FALSE(fs::exists(content.roots.temp));
 }
+
+struct JoinCase {
+    const char* name;
+    std::vector<EngineRig::Block> blocks;
+    std::int64_t joinBeat;
+    bool fadesOutBefore;  // the first block stops before its stem's end
+    bool fadesInAfter;    // the second block starts after its stem's start
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderSessionJoins : public ::testing::TestWithParam<JoinCase> {};
+
+// A block fades only where it cuts into its recording: one that starts where its stem starts
+// keeps its first hit whole, one that stops where its stem stops keeps its last frame.
+TEST_P(RenderSessionJoins, FadeOnlyWhereABlockCutsItsStem) {
+    const JoinCase& c = GetParam();
+    EngineContent content;
+    RenderSession::Job job = jobFor(content, c.blocks);
+    job.track->mixerState().setMute(true, 2);  // the metronome is cut from a file of its own
+    RenderSession session(content.catalogue->layout(), nullptr, job);
+    ASSERT_TRUE(session.run().rendered);
+    auto file = WavFileReader::readAll(content.roots.temp / "-.wav");
+    ASSERT_TRUE(file);
+    const auto at = [&](std::int64_t frame) { return file->channel(0)[frame]; };
+    const std::int64_t join = c.joinBeat * kBeat;
+    const float first = at(join / 2);
+    const float second = at(join + 2 * kBeat);
+    ASSERT_GT(first, 0.01f);
+    ASSERT_GT(second, 0.01f);
+    constexpr float kTolerance = 1e-4f;  // 16-bit file
+
+    EXPECT_NEAR(at(0), first, kTolerance) << "the track's first hit is whole";
+    EXPECT_NEAR(at(join - 1), c.fadesOutBefore ? first / kBlockFadeFrames : first, kTolerance);
+    EXPECT_NEAR(at(join), c.fadesInAfter ? 0.0f : second, kTolerance);
+    EXPECT_NEAR(at(join + kBlockFadeFrames / 2), c.fadesInAfter ? second / 2 : second, kTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderSessionJoins,
+    ::testing::Values(JoinCase{"wholeBlocks", {{8, 0}, {8, 1}}, 8, false, false},
+                      JoinCase{"shortBlockStopsMidStem", {{4, 0}, {8, 1}}, 4, true, false},
+                      JoinCase{
+                          "fillStartsMidStem", {{8, 0}, {4, 0, kBlockTypeFillA}}, 8, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct MixingCase {
     const char* name;

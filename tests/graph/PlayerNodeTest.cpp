@@ -74,29 +74,34 @@ TEST_P(PlayerNodeTest, AppendedBuffersPlayAsTheirConcatenationAndCompleteWhenCon
 }
 
 // A faded view plays exactly as a copy of its stretch faded in place would, whichever frames
-// the chunks split it at and while the level ramps across its edges.
+// the chunks split it at, while the level ramps across its edges, and faded at either end alone.
 TEST_P(PlayerNodeTest, AFadedViewPlaysAsItsStretchFadedInPlace) {
-    constexpr int kFade = 256;
     const BufferPtr source = makeRamp(2, 3000, 5);
-    const std::vector<std::pair<std::int64_t, std::int64_t>> stretches = {
-        {0, 1000}, {37, 1}, {100, 2}, {5, 300}, {2000, 513}, {1, 100}, {2500, 700}};
-    const auto copyFaded = [&](std::int64_t start, std::int64_t count) {
+    struct Stretch {
+        std::int64_t start;
+        std::int64_t count;
+        EdgeFades fades;
+    };
+    const std::vector<Stretch> stretches = {
+        {0, 1000, {256, 256}}, {37, 1, {256, 256}}, {100, 2, {256, 0}}, {5, 300, {0, 256}},
+        {2000, 513, {256, 0}}, {1, 100, {0, 256}},  {2500, 700, {0, 0}}};
+    const auto copyFaded = [&](std::int64_t start, std::int64_t count, EdgeFades fades) {
         const std::int64_t frames = std::min(count, source->frameLength() - start);
         auto copy = std::make_shared<AudioBuffer>(2, frames);
         copy->setFrameLength(frames);
         for (int c = 0; c < 2; ++c) {
             for (std::int64_t k = 0; k < frames; ++k) {
                 copy->channel(c)[k] =
-                    edgeFadedSample(source->channel(c)[start + k], k, frames, kFade);
+                    edgeFadedSample(source->channel(c)[start + k], k, frames, fades);
             }
         }
         return copy;
     };
     OfflineRig copies{8, GetParam()};
     PlayerNode& other = copies.graph.player(0);
-    for (const auto& [start, count] : stretches) {
-        ASSERT_TRUE(player.appendBuffer(AudioBuffer::fadedView(source, start, count, kFade)));
-        ASSERT_TRUE(other.appendBuffer(copyFaded(start, count)));
+    for (const auto& [start, count, fades] : stretches) {
+        ASSERT_TRUE(player.appendBuffer(AudioBuffer::fadedView(source, start, count, fades)));
+        ASSERT_TRUE(other.appendBuffer(copyFaded(start, count, fades)));
     }
     player.play();
     other.play();

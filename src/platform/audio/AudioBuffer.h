@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/audio/EdgeFade.h"
 #include "platform/audio/SampleStorage.h"
 
 namespace korvane {
@@ -13,7 +14,7 @@ namespace korvane {
 // PCM audio as 32-bit floats, one sample array per audio channel (non-interleaved). The
 // capacity is what was asked for; the frame length is what holds audio (a read may stop short).
 // A faded view reads a stretch of another buffer's samples without copying them and is faded
-// in and out when played (see EdgeFade.h): a block cut from a decoded stem is then no fresh
+// in and/or out when played (see EdgeFade.h): a block cut from a decoded stem is then no fresh
 // memory to fault in and fill.
 class AudioBuffer {
   public:
@@ -28,10 +29,10 @@ class AudioBuffer {
                     static_cast<std::size_t>(m_capacity)) {}
 
     // `count` frames of `source` from `start` (both clamped to what it holds), read-only, to be
-    // faded over `edgeFadeFrames` at both ends when played. Keeps the source alive. thread: any
+    // faded at its ends by `fades` when played. Keeps the source alive. thread: any
     static std::shared_ptr<const AudioBuffer> fadedView(std::shared_ptr<const AudioBuffer> source,
                                                         std::int64_t start, std::int64_t count,
-                                                        int edgeFadeFrames) {
+                                                        EdgeFades fades) {
         auto view = std::make_shared<AudioBuffer>();
         start = std::clamp<std::int64_t>(start, 0, source->frameLength());
         count = std::clamp<std::int64_t>(count, 0, source->frameLength() - start);
@@ -40,9 +41,16 @@ class AudioBuffer {
         view->m_frameLength = count;
         view->m_sampleRate = source->sampleRate();
         view->m_viewStart = start;
-        view->m_edgeFadeFrames = std::max(edgeFadeFrames, 0);
+        view->m_edgeFades = EdgeFades{std::max(fades.in, 0), std::max(fades.out, 0)};
         view->m_source = std::move(source);
         return view;
+    }
+    // The same, faded over `edgeFadeFrames` at both ends. thread: any
+    static std::shared_ptr<const AudioBuffer> fadedView(std::shared_ptr<const AudioBuffer> source,
+                                                        std::int64_t start, std::int64_t count,
+                                                        int edgeFadeFrames) {
+        return fadedView(std::move(source), start, count,
+                         EdgeFades{edgeFadeFrames, edgeFadeFrames});
     }
 
     int channelCount() const { return m_channelCount; }
@@ -55,8 +63,8 @@ class AudioBuffer {
                         : static_cast<std::size_t>(m_channelCount) *
                               static_cast<std::size_t>(m_capacity) * sizeof(float);
     }
-    // Frames faded in and out at the ends when played; 0 for audio that plays as it stands.
-    int edgeFadeFrames() const { return m_edgeFadeFrames; }
+    // Frames faded in and out at the ends when played; none for audio that plays as it stands.
+    EdgeFades edgeFades() const { return m_edgeFades; }
 
     // Clamped to [0, capacity].
     void setFrameLength(std::int64_t frames) {
@@ -83,7 +91,7 @@ class AudioBuffer {
     SampleStorage m_samples;
     std::shared_ptr<const AudioBuffer> m_source;  // set for a view
     std::int64_t m_viewStart = 0;
-    int m_edgeFadeFrames = 0;
+    EdgeFades m_edgeFades;
 };
 
 }  // namespace korvane

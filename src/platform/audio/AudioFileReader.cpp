@@ -15,29 +15,41 @@ namespace {
 enum class Step { Decoded, End, Failed };
 
 constexpr const char* kAudioContainers = "mov,mp4,m4a,3gp,3g2,mj2,wav,w64,flac,aac,aiff,mp3,ogg";
+
+// How far a rate conversion may come out short of the rounded length and be made up with
+// silence: the resampler's own rounding, never a file that stops early.
+constexpr std::int64_t kConversionSlack = 64;
 }  // namespace
 
 struct AudioFileReader::Decoder {
     std::filesystem::path path;
+    Format wanted;
     InputPtr format;
     CodecContextPtr codec;
     ResamplerPtr resampler;
     PacketPtr packet;
     FramePtr frame;
     int streamIndex = -1;
-    int sampleRate = 0;
-    int channelCount = 0;
+    int fileSampleRate = 0;
+    int fileChannelCount = 0;
+    int sampleRate = 0;    // handed out, after conversion
+    int channelCount = 0;  // handed out, after conversion
     std::int64_t length = 0;
     std::int64_t position = 0;
     bool decoderFlushed = false;
+    bool resamplerFlushed = false;
+    // Since the start: frames the decoder gave and frames converted from them.
+    std::int64_t framesIn = 0;
+    std::int64_t framesOut = 0;
 
     // Decoded frames not handed out yet, one array per channel.
     std::vector<std::vector<float>> pending;
     std::int64_t pendingStart = 0;
     std::int64_t pendingCount = 0;
 
-    // What the resampler was set up for; it only converts sample formats, never the rate.
+    // What the resampler was set up for.
     int resamplerFormat = -1;
+    int resamplerRate = 0;
     AVChannelLayout resamplerLayout{};
     std::vector<std::uint8_t*> resamplerOutput;
 
@@ -90,13 +102,23 @@ struct AudioFileReader::Decoder {
             if (error) *error = "cannot decode " + path.string() + ": " + errorText(status);
             return false;
         }
-        sampleRate = codec->sample_rate;
-        channelCount = codec->ch_layout.nb_channels;
-        if (sampleRate <= 0 || channelCount <= 0) {
+        fileSampleRate = codec->sample_rate;
+        fileChannelCount = codec->ch_layout.nb_channels;
+        if (fileSampleRate <= 0 || fileChannelCount <= 0) {
             if (error) *error = "no audio format in " + path.string();
             return false;
         }
+        sampleRate = wanted.sampleRate > 0 ? wanted.sampleRate : fileSampleRate;
+        channelCount = wanted.maxChannels > 0 ? std::min(fileChannelCount, wanted.maxChannels)
+                                              : fileChannelCount;
         return true;
+    }
+
+    bool convertsRate() const { return sampleRate != fileSampleRate; }
+
+    // Frames of the file at its own rate as frames handed out.
+    std::int64_t outputFrames(std::int64_t fileFrames) const {
+        return convertsRate() ? av_rescale(fileFrames, sampleRate, fileSampleRate) : fileFrames;
     }
 
     // The exact length: the stream's duration when the container states one (AAC decoders
@@ -106,10 +128,10 @@ struct AudioFileReader::Decoder {
         const AVStream* stream = format->streams[streamIndex];
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
             format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-            length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, sampleRate});
+            length = outputFrames(
+                av_rescale_q(stream->duration, stream->time_base, AVRational{1, fileSampleRate}));
             return true;
         }
-        std::int64_t counted = 0;
         for (;;) {
             const Step step = decode();
             if (step == Step::Failed) {
@@ -117,10 +139,9 @@ struct AudioFileReader::Decoder {
                 return false;
             }
             if (step == Step::End) break;
-            counted += pendingCount;
             pendingCount = 0;
         }
-        length = counted;
+        length = outputFrames(framesIn);
         return rewind();
     }
 
@@ -137,9 +158,9 @@ struct AudioFileReader::Decoder {
                 if (pendingCount > 0) return Step::Decoded;
                 continue;
             }
-            if (status == AVERROR_EOF) return Step::End;
+            if (status == AVERROR_EOF) return finish();
             if (status != AVERROR(EAGAIN)) return Step::Failed;
-            if (decoderFlushed) return Step::End;
+            if (decoderFlushed) return finish();
 
             status = av_read_frame(format.get(), packet.get());
             if (status == AVERROR_EOF) {
@@ -160,20 +181,47 @@ struct AudioFileReader::Decoder {
         }
     }
 
+    // The decoder is drained: what the resampler still holds, then, for a rate conversion that
+    // came out a few frames short of the rounded length, silence up to it.
+    Step finish() {
+        if (resampler && !resamplerFlushed) {
+            resamplerFlushed = true;
+            if (!resample(nullptr, 0)) return Step::Failed;
+            if (pendingCount > 0) return Step::Decoded;
+        }
+        const std::int64_t shortfall = length - framesOut;
+        if (convertsRate() && shortfall > 0 && shortfall <= kConversionSlack) {
+            reservePending(static_cast<int>(shortfall));
+            for (auto& channel : pending) std::fill_n(channel.begin(), shortfall, 0.0f);
+            pendingCount = shortfall;
+            framesOut += shortfall;
+            return Step::Decoded;
+        }
+        return Step::End;
+    }
+
     bool convert() {
         const int frames = frame->nb_samples;
         if (frames <= 0) return true;
-        if (frame->ch_layout.nb_channels != channelCount) return false;
-        if (frame->format == AV_SAMPLE_FMT_FLTP) {
+        if (frame->ch_layout.nb_channels != fileChannelCount) return false;
+        framesIn += frames;
+        if (frame->format == AV_SAMPLE_FMT_FLTP && !convertsRate() &&
+            channelCount == fileChannelCount) {
             reservePending(frames);
             for (int c = 0; c < channelCount; ++c) {
                 std::memcpy(pending[static_cast<std::size_t>(c)].data(), frame->extended_data[c],
                             sizeof(float) * static_cast<std::size_t>(frames));
             }
             pendingCount = frames;
+            framesOut += frames;
             return true;
         }
         if (!prepareResampler()) return false;
+        return resample(const_cast<const std::uint8_t**>(frame->extended_data), frames);
+    }
+
+    // Converts `frames` frames into the pending arrays; no input drains the resampler.
+    bool resample(const std::uint8_t** input, int frames) {
         const int capacity = swr_get_out_samples(resampler.get(), frames);
         if (capacity < 0) return false;
         reservePending(capacity);
@@ -183,40 +231,49 @@ struct AudioFileReader::Decoder {
             out[static_cast<std::size_t>(c)] =
                 reinterpret_cast<std::uint8_t*>(pending[static_cast<std::size_t>(c)].data());
         }
-        const int converted =
-            swr_convert(resampler.get(), out.data(), capacity,
-                        const_cast<const std::uint8_t**>(frame->extended_data), frames);
+        const int converted = swr_convert(resampler.get(), out.data(), capacity, input, frames);
         if (converted < 0) return false;
         pendingCount = converted;
+        framesOut += converted;
         return true;
     }
 
     bool prepareResampler() {
-        if (resampler && resamplerFormat == frame->format &&
+        const int rate = frame->sample_rate > 0 ? frame->sample_rate : fileSampleRate;
+        if (resampler && resamplerFormat == frame->format && resamplerRate == rate &&
             av_channel_layout_compare(&resamplerLayout, &frame->ch_layout) == 0) {
             return true;
         }
         av_channel_layout_uninit(&resamplerLayout);
         if (av_channel_layout_copy(&resamplerLayout, &frame->ch_layout) < 0) return false;
         // A layout without positions (plain WAV) gets the default one for its count, the same
-        // on both sides so nothing is remixed.
-        AVChannelLayout layout{};
+        // on both sides when the count stays, so nothing is remixed.
+        AVChannelLayout in{};
+        AVChannelLayout out{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE) {
-            av_channel_layout_copy(&layout, &frame->ch_layout);
+            av_channel_layout_copy(&in, &frame->ch_layout);
         } else {
-            av_channel_layout_default(&layout, channelCount);
+            av_channel_layout_default(&in, fileChannelCount);
+        }
+        if (channelCount == fileChannelCount) {
+            av_channel_layout_copy(&out, &in);
+        } else {
+            av_channel_layout_default(&out, channelCount);
         }
         SwrContext* raw = nullptr;
         int status =
-            swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_FLTP, sampleRate, &layout,
-                                static_cast<AVSampleFormat>(frame->format), sampleRate, 0, nullptr);
-        av_channel_layout_uninit(&layout);
+            swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_FLTP, sampleRate, &in,
+                                static_cast<AVSampleFormat>(frame->format), rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        av_channel_layout_uninit(&out);
         resampler.reset(raw);
         if (status < 0 || swr_init(resampler.get()) < 0) {
             resampler.reset();
             return false;
         }
         resamplerFormat = frame->format;
+        resamplerRate = rate;
+        resamplerFlushed = false;
         return true;
     }
 
@@ -237,6 +294,12 @@ struct AudioFileReader::Decoder {
         pendingCount = 0;
         position = 0;
         decoderFlushed = false;
+        framesIn = 0;
+        framesOut = 0;
+        // A resampler keeps the end of what it was given; a fresh one starts clean.
+        resampler.reset();
+        resamplerFormat = -1;
+        resamplerFlushed = false;
         // The first packet can lie before time 0 (the priming); seeking to time 0 would land
         // after it and lose the decoder's warm-up, so aim at the first indexed packet.
         AVStream* stream = format->streams[streamIndex];
@@ -250,8 +313,6 @@ struct AudioFileReader::Decoder {
         const std::int64_t keptLength = length;
         format.reset();
         codec.reset();
-        resampler.reset();
-        resamplerFormat = -1;
         if (!openInput(nullptr)) return false;
         length = keptLength;
         return true;
@@ -291,22 +352,24 @@ AudioFileReader& AudioFileReader::operator=(AudioFileReader&&) noexcept = defaul
 AudioFileReader::~AudioFileReader() = default;
 
 std::optional<AudioFileReader> AudioFileReader::open(const std::filesystem::path& path,
-                                                     std::string* error) {
+                                                     std::string* error, Format format) {
     setUpLibraries();
     auto decoder = std::make_unique<Decoder>();
     decoder->path = path;
+    decoder->wanted = format;
     if (!decoder->openInput(error) || !decoder->measureLength(error)) return std::nullopt;
     return AudioFileReader(std::move(decoder));
 }
 
 std::optional<AudioBuffer> AudioFileReader::readAll(const std::filesystem::path& path,
-                                                    std::string* error) {
-    return readWholeFile<AudioFileReader>(path, error);
+                                                    std::string* error, Format format) {
+    return readWholeFile<AudioFileReader>(path, error, format);
 }
 
 std::int64_t AudioFileReader::length() const { return m_decoder->length; }
 int AudioFileReader::sampleRate() const { return m_decoder->sampleRate; }
 int AudioFileReader::channelCount() const { return m_decoder->channelCount; }
+int AudioFileReader::fileSampleRate() const { return m_decoder->fileSampleRate; }
 std::int64_t AudioFileReader::position() const { return m_decoder->position; }
 
 bool AudioFileReader::seek(std::int64_t frame) {

@@ -10,27 +10,44 @@
 
 namespace korvane {
 
+// What a file is read as; 0 keeps the file's own.
+struct DecodeFormat {
+    int sampleRate = 0;
+    // More channels than this are mixed down to this many; fewer are kept.
+    int maxChannels = 0;
+};
+
 // Decodes an audio file (m4a/AAC, WAV, FLAC, AIFF, MP3 or Ogg, through FFmpeg) to non-interleaved
-// 32-bit float at the file's own rate and channel count. Lengths are sample-exact: the encoder
-// priming is dropped and the end padding AAC decoders leave in place is cut at the stream's
-// duration. Seeking is exact too (backwards by decoding again from the start).
+// 32-bit float, at the file's own rate and channel count or converted to a given format. Lengths
+// are sample-exact: the encoder priming is dropped and the end padding AAC decoders leave in
+// place is cut at the stream's duration; a file converted from rate R to rate S has
+// round(N * S / R) frames for its N. Seeking is exact too (backwards by decoding again from the
+// start).
 class AudioFileReader {
   public:
+    using Format = DecodeFormat;
+    // What the engine plays: 44.1 kHz, mono or stereo (its players feed a mono file to both
+    // sides, at full level, which a conversion to stereo would not).
+    static constexpr Format kEngineFormat{44100, 2};
+
     // Nothing when the file is missing or holds no decodable audio. thread: any
     static std::optional<AudioFileReader> open(const std::filesystem::path& path,
-                                               std::string* error = nullptr);
+                                               std::string* error = nullptr, Format format = {});
     // The whole file in one buffer. thread: any
     static std::optional<AudioBuffer> readAll(const std::filesystem::path& path,
-                                              std::string* error = nullptr);
+                                              std::string* error = nullptr, Format format = {});
 
     AudioFileReader(AudioFileReader&&) noexcept;
     AudioFileReader& operator=(AudioFileReader&&) noexcept;
     ~AudioFileReader();
 
-    // Frames in the file. thread: any
+    // Frames in the file, at the rate read. thread: any
     std::int64_t length() const;
-    int sampleRate() const;    // thread: any
+    // The rate and channel count read, after any conversion. thread: any
+    int sampleRate() const;
     int channelCount() const;  // thread: any
+    // The file's own rate. thread: any
+    int fileSampleRate() const;
     // The frame the next read starts at. thread: any
     std::int64_t position() const;
 

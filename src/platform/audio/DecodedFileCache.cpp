@@ -45,7 +45,8 @@ std::shared_ptr<const AudioBuffer> DecodedFileCache::file(const std::filesystem:
     // exception instead of an answer.
     Decoded decoded;
     try {
-        if (std::optional<AudioBuffer> audio = AudioFileReader::readAll(key)) {
+        if (std::optional<AudioBuffer> audio =
+                AudioFileReader::readAll(key, nullptr, AudioFileReader::kEngineFormat)) {
             decoded = std::make_shared<const AudioBuffer>(std::move(*audio));
         }
     } catch (const std::bad_alloc&) {

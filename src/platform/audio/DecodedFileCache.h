@@ -15,7 +15,8 @@
 namespace korvane {
 
 // Whole audio files decoded once and kept in memory, so reading a block is a copy rather than a
-// decode. Bounded by bytes; the least recently used files go first. A file that changes on
+// decode. Files come out in the engine's format (AudioFileReader::kEngineFormat), whatever their
+// own rate. Bounded by bytes; the least recently used files go first. A file that changes on
 // disk is decoded again; one that disappears reads as missing. Several threads may ask at once;
 // a file being decoded by one is waited for by the others, not decoded twice.
 class DecodedFileCache {

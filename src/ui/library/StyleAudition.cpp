@@ -75,7 +75,7 @@ std::optional<fs::path> StyleAudition::loopFile(const VXStyle& style, const fs::
     mix.setFrameLength(frames);
     int read = 0;
     for (const auto& stem : stems) {
-        const auto audio = AudioFileReader::readAll(stem);
+        const auto audio = AudioFileReader::readAll(stem, nullptr, AudioFileReader::kEngineFormat);
         if (!audio || audio->channelCount() < 1) continue;
         ++read;
         const std::int64_t n = std::min(frames, audio->frameLength());

@@ -18,9 +18,8 @@ namespace {
 #else
 #define KORVANE_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
 #endif
-KORVANE_WIDER_VECTORS void addScaled(const float* __restrict source,
-                                                                 float* __restrict target,
-                                                                 int count, float gain) noexcept {
+KORVANE_WIDER_VECTORS void addScaled(const float* __restrict source, float* __restrict target,
+                                     int count, float gain) noexcept {
     for (int i = 0; i < count; ++i) target[i] += source[i] * gain;
 }
 
@@ -301,17 +300,16 @@ void PlayerNode::copyFrames(const Entry& entry, std::int64_t offset, float* left
     const AudioBuffer& buffer = *entry.buffer;
     const float* first = buffer.channel(0) + offset;
     const float* second = buffer.channelCount() > 1 ? buffer.channel(1) + offset : first;
-    const int fade = buffer.edgeFadeFrames();
+    const EdgeFades fade = buffer.edgeFades();
     const std::int64_t length = buffer.frameLength();
     int i = 0;
     while (i < count) {
         const std::int64_t frame = offset + i;
         if (m_rampLeft == 0 && !onFadedEdge(frame, length, fade)) {
             // In bulk up to the faded end, if it lies in this run.
-            const int end =
-                fade > 0
-                    ? static_cast<int>(std::min<std::int64_t>(count, length - fade + 1 - offset))
-                    : count;
+            const int end = fade.out > 0 ? static_cast<int>(std::min<std::int64_t>(
+                                               count, length - fade.out + 1 - offset))
+                                         : count;
             const float gain = m_gain * bus;
             if (gain != 0.0f) {
                 addScaled(first + i, left + i, end - i, gain);
