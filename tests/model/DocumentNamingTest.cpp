@@ -66,6 +66,49 @@ TEST(DocumentNaming, SavedTrackFileNames) {
     }
 }
 
+// A title of any length gives a name a file system takes (255 bytes), cut between characters:
+// the title goes first, then the author; the extension always stays.
+TEST(DocumentNaming, LongTitlesAreShortenedToAFileName) {
+    const std::string x10000(10000, 'x');
+    std::string e5000;
+    for (int i = 0; i < 5000; ++i) e5000 += "\xC3\xA9";  // é, two bytes
+    struct Case {
+        const char* what;
+        std::string name, author;
+        std::string fileName;
+    };
+    const std::vector<Case> cases{
+        {"title cut", x10000, "Me", std::string(248, 'x') + "-Me.kvd"},
+        {"title cut between characters", e5000, "Me", e5000.substr(0, 248) + "-Me.kvd"},
+        {"odd room", "y" + e5000, "Me", "y" + e5000.substr(0, 246) + "-Me.kvd"},
+        {"author cut too", "Song", x10000, "-" + std::string(250, 'x') + ".kvd"},
+        {"just fits", std::string(245, 'z'), "Me", std::string(245, 'z') + "-Me.kvd"},
+    };
+    for (const Case& c : cases) {
+        const std::string fileName = documentnaming::savedTrackFileName(c.name, c.author);
+        EXPECT_EQ(fileName, c.fileName) << c.what;
+        EXPECT_LE(fileName.size(), documentnaming::kMaxFileNameBytes) << c.what;
+    }
+}
+
+TEST(DocumentNaming, ControlCharactersAndFittingText) {
+    EXPECT_EQ(documentnaming::removeControlCharacters("a"s + '\0' +
+                                                      "b\x1b[1m\r\n\t\x7f"
+                                                      "\xC2\x9B\xC2\xA0\xC3\xA9"),
+              "ab[1m\xC2\xA0\xC3\xA9");  // C1 goes; no-break space and é stay
+    EXPECT_EQ(documentnaming::fitToBytes("abc", 5), "abc");
+    EXPECT_EQ(documentnaming::fitToBytes("a\xC3\xA9", 2), "a");
+    EXPECT_EQ(documentnaming::fitToBytes("a\xF0\x9F\xA5\x81"
+                                         "b",
+                                         4),
+              "a");
+    EXPECT_EQ(documentnaming::fitToBytes("a\xF0\x9F\xA5\x81"
+                                         "b",
+                                         5),
+              "a\xF0\x9F\xA5\x81");
+    EXPECT_EQ(documentnaming::fitToBytes("abc", 0), "");
+}
+
 TEST(DocumentNaming, LooseMatchingAndCaselessOrder) {
     struct Match {
         const char* text;
