@@ -520,8 +520,10 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     // The folders made for this batch, innermost first; a batch that leaves none of its files
     // in them (interrupted, or every document failed) removes them again.
     std::vector<fs::path> madeFolders;
-    for (fs::path made = fs::absolute(options.output, error).lexically_normal();
-         !made.empty() && !fs::exists(made, error); made = made.parent_path()) {
+    fs::path batchFolder = fs::absolute(options.output, error).lexically_normal();
+    if (batchFolder.filename().empty()) batchFolder = batchFolder.parent_path();  // "Out/"
+    for (fs::path made = batchFolder; !made.empty() && !fs::exists(made, error);
+         made = made.parent_path()) {
         madeFolders.push_back(made);
         if (made == made.parent_path()) break;
     }
