@@ -108,6 +108,7 @@ TEST(RenderSession, AnEndingRingsOutAndFadesInsteadOfEndingOnACut) {
     EngineContent content;
     // Key 4 plays the ending stem; its last frames fade out through the block fade.
     RenderSession::Job job = jobFor(content, {{8, 0}, {8, 4}});
+    job.metronomeMute = false;  // the click too keeps sounding into the ending's fade
     job.outputPath = content.roots.temp / "Ending.wav";
     RenderSession session(content.catalogue->layout(), nullptr, job);
     ASSERT_TRUE(session.run().rendered);
