@@ -71,8 +71,9 @@ std::variant<Word, std::string> readWord(std::string_view text, std::uint32_t be
         beats = count(*beatsText, longest);
         if (!beats) {
             return std::string(spacer ? "rest:N" : ":N") + " sets 1 to " + std::to_string(longest) +
-                   " beats in this style (its " + (spacer ? "spacers hold " : "stems hold ") +
-                   std::to_string(longest) + ")";
+                   " beats in this style (" +
+                   (spacer ? std::to_string(trackbounds::kMaxSpacerBlocks) + " blocks)"
+                           : std::string("one block, as its stems hold)"));
         }
     }
     if (spacer) {
