@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "engine/KVAudioEngine.h"
 #include "engine/SilenceTrimmer.h"
+#include "model/DocumentNaming.h"
 #include "model/NotificationNames.h"
 #include "model/VXTrack.h"
 #include "platform/AnalyticsLog.h"
-#include "platform/FileNameLimit.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/TextUtils.h"
@@ -22,14 +24,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Room the longest name made from a stem adds after it: "<stem>.wav.part.wav" while rendering.
-constexpr std::size_t kStemSuffixBytes = 13;
+constexpr std::string_view kWorkingSuffix = "-TEMP.wav";
 
-std::string fileStem(const VXTrack& track) {
-    // A very long title must still leave a name the file system can hold.
-    return truncateUtf8(sanitizeFileNameString(track.trackName().value_or("")) + "-" +
-                            sanitizeFileNameString(track.trackAuthor().value_or("")),
-                        kMaxFileNameBytes - kStemSuffixBytes);
+// "<name>-<author>" as the files in `folder` are named: control characters go (a NUL would end
+// the name early), and the name is shortened to leave the working file's suffix room.
+std::string fileStem(const VXTrack& track, const fs::path& folder) {
+    const auto clean = [](const std::optional<std::string>& text) {
+        return sanitizeFileNameString(documentnaming::removeControlCharacters(text.value_or("")));
+    };
+    const std::size_t limit = documentnaming::fileNameLimit(folder);
+    return documentnaming::joinedFileName(
+        clean(track.trackName()), clean(track.trackAuthor()), "",
+        limit > kWorkingSuffix.size() ? limit - kWorkingSuffix.size() : 0);
 }
 
 }  // namespace
@@ -52,7 +58,7 @@ EngineRecorder::~EngineRecorder() {
 
 fs::path EngineRecorder::recordedFilePathForTrack(const fs::path& tempFolder,
                                                   const VXTrack& track) {
-    return tempFolder / (fileStem(track) + ".wav");
+    return tempFolder / (fileStem(track, tempFolder) + ".wav");
 }
 
 fs::path EngineRecorder::recordedFilePathForTrack(const VXTrack& track) const {
@@ -63,8 +69,8 @@ fs::path EngineRecorder::recordedFilePath(bool working) const {
     const fs::path& override = working ? m_workingOverride : m_finishedOverride;
     if (!override.empty()) return override;
     const std::shared_ptr<VXTrack> track = m_engine.currentTrack();
-    const std::string stem = track ? fileStem(*track) : std::string("-");
-    return m_tempFolder / (stem + (working ? "-TEMP" : "") + ".wav");
+    const std::string stem = track ? fileStem(*track, m_tempFolder) : std::string("-");
+    return m_tempFolder / (stem + (working ? std::string(kWorkingSuffix) : ".wav"));
 }
 
 void EngineRecorder::setFilePaths(fs::path working, fs::path finished) {

@@ -113,7 +113,7 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
         });
     }
     m_graph->start();  // a failure is ignored: players start once the graph runs
-    MetronomeState::setShared(this);
+    if (c.registersMetronome) MetronomeState::setShared(this);
 }
 
 KVAudioEngine::~KVAudioEngine() {

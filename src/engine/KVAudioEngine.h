@@ -104,6 +104,9 @@ class KVAudioEngine final : public MetronomeState {
         int offlineChunkFrames = 512;
         // Called on the reading thread before each block is read (tests hold reads back).
         std::function<void()> beforeBlockRead = {};
+        // False for an engine of its own (a rendering): it keeps its metronome to itself and
+        // never speaks for the user's engine in the process-wide MetronomeState.
+        bool registersMetronome = true;
     };
 
     explicit KVAudioEngine(Collaborators collaborators);

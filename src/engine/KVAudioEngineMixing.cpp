@@ -50,7 +50,7 @@ void KVAudioEngine::setChannelFactor(int channel) {
     if (channel < 0 || channel >= kPlayerCount || !m_currentTrack) return;
     const KVMixerState& track = m_currentTrack->mixerState();
     m_graph->player(channel).setChannelGain(ChannelGainRules::channelFactor(
-        track.muteForChannel(channel), track.soloForChannel(channel), mixerHasSolo()));
+        track.muteForChannel(channel, *this), track.soloForChannel(channel), mixerHasSolo()));
 }
 
 void KVAudioEngine::setVolume(double level, int channelIndex, bool updateChannelState) {
@@ -145,9 +145,9 @@ void KVAudioEngine::updateTrackStates() {
     const int metronome = metronomeIndex();
     for (int i = 0; i < channels; ++i) {
         if (i == metronome) {
-            setIsMetronomeMute(track.muteForChannel(i));
+            setIsMetronomeMute(track.muteForChannel(i, *this));
         } else {
-            setMute(track.muteForChannel(i), i);
+            setMute(track.muteForChannel(i, *this), i);
         }
     }
     for (int i = 0; i < channels; ++i) setSolo(track.soloForChannel(i), false, i);

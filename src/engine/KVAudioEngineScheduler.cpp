@@ -264,7 +264,7 @@ bool KVAudioEngine::cymbalWantedLocked() const {
     if (!m_nextBlockHasCymbal || isCymbalMute() || !m_currentTrack) return false;
     const KVMixerState* mix = currentMixerState();
     const KVMixerState& track = m_currentTrack->mixerState();
-    if (track.muteForChannel(0)) return false;
+    if (track.muteForChannel(0, *this)) return false;
     if (mix != nullptr && mix->levelForChannel(0) == 0.0) return false;
     if (mixerHasSolo() && !track.soloForChannel(0)) return false;
     return true;

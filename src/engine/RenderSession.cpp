@@ -8,7 +8,6 @@
 #include <system_error>
 #include <thread>
 
-#include "model/MetronomeState.h"
 #include "model/VXBlockTypeMapper.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -33,8 +32,6 @@ RenderSession::RenderSession(const ContentLayout& layout, DecodedFileCache* file
       m_ownFiles(files == nullptr ? std::make_unique<DecodedFileCache>() : nullptr),
       m_files(files != nullptr ? files : m_ownFiles.get()) {
     m_notifications.setMainRunLoop(&m_loop);
-    // The process-wide metronome state stays with the user's engine.
-    const MetronomeState* registered = MetronomeState::shared();
     KVAudioEngine::Collaborators collaborators{
         .mainLoop = m_loop,
         .layout = layout,
@@ -46,10 +43,11 @@ RenderSession::RenderSession(const ContentLayout& layout, DecodedFileCache* file
         .backendOptions = {},
         .offlineClock = [this](double seconds) { m_loop.advanceTo(seconds); },
         .offlineChunkFrames = std::clamp(m_job.chunkFrames, 1, OfflineBackend::kMaxChunkFrames),
+        // The process-wide metronome state stays with the user's engine, even for a moment.
+        .registersMetronome = false,
     };
     m_engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
     m_engine->setIsRendering(true);
-    MetronomeState::setShared(registered);
     if (!m_job.trimSilence && !m_job.outputPath.empty()) {
         m_untrimmed = std::make_unique<UntrimmedRecorder>(*m_engine, m_job.outputPath);
         return;
@@ -66,9 +64,7 @@ RenderSession::RenderSession(const ContentLayout& layout, DecodedFileCache* file
 RenderSession::~RenderSession() {
     m_recorder.reset();
     m_untrimmed.reset();
-    const MetronomeState* registered = MetronomeState::shared();
     m_engine.reset();
-    if (registered != MetronomeState::shared()) MetronomeState::setShared(registered);
 }
 
 RenderSession::Outcome RenderSession::run(const Progress& progress,
@@ -94,7 +90,6 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
     engine.setIsCymbalMute(m_job.cymbalMute);
     engine.setCurrentTrack(m_job.track);
     engine.setUsesBlockLevelMixing(m_job.blockLevelMixing);
-    if (m_job.metronomeMuteOverride) engine.setIsMetronomeMute(*m_job.metronomeMuteOverride);
     // Once through, from the first to the last block.
     engine.setLoopStartBarNumber(-1);
     engine.setLoopEndBarNumber(-1);
@@ -205,6 +200,11 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
             abandon();
             return outcome;
         }
+        if (m_untrimmed && m_untrimmed->captureFailed()) {
+            outcome.error = m_untrimmed->error();
+            abandon();
+            return outcome;
+        }
         if (cancel != nullptr && cancel->load(std::memory_order_acquire)) {
             outcome.cancelled = true;
             abandon();
@@ -233,6 +233,7 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
     if (m_untrimmed) {
         m_untrimmed->setFinishedHandler({});
         outcome.file = m_job.outputPath;
+        if (!outcome.rendered) outcome.error = m_untrimmed->error();
     } else {
         m_recorder->setFinishedHandler({});
         outcome.file = m_recorder->recordedFilePath(false);

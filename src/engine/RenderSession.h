@@ -35,6 +35,8 @@ class RenderSession {
         bool blockLevelMixing = true;
         double speedFactor = 1.0;
         int countIn = 0;
+        // The click as this rendering hears it, whatever the track's mix or another engine
+        // says.
         bool metronomeMute = true;
         bool cymbalMute = false;
         std::filesystem::path tempFolder;
@@ -42,8 +44,6 @@ class RenderSession {
         // the temporary folder under the track's name.
         std::filesystem::path outputPath;
         int chunkFrames = 512;
-        // Replaces the metronome mute the track's own mix keeps (which otherwise holds).
-        std::optional<bool> metronomeMuteOverride;
         // Makes the crash cymbals' random choice repeatable.
         std::optional<std::uint32_t> cymbalSeed;
         // Players heard in the capture (channel players from 0, the support player for crash

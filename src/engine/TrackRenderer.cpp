@@ -5,6 +5,7 @@
 #include "engine/RenderSession.h"
 #include "model/NotificationNames.h"
 #include "model/VXTrack.h"
+#include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadRole.h"
@@ -12,6 +13,31 @@
 namespace korvane {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A separate track with the same blocks, mixes, names and comments. Unlike writing the track's
+// dictionary, this leaves the user's track exactly as it was: writing a mix stores the user's
+// engine's click in it.
+std::shared_ptr<VXTrack> renderingCopy(const VXTrack& track) {
+    auto copy = std::make_shared<VXTrack>();
+    copy->setTrackName(track.trackName());
+    copy->setTrackAuthor(track.trackAuthor());
+    copy->setMixerState(track.mixerState().copy());
+    std::vector<std::shared_ptr<VXTrackItem>> items;
+    for (const auto& item : track.trackItems()) {
+        auto block = item->copy();
+        // A block without a mix of its own plays the track's, as a document read back would.
+        if (block->blockMixerState() == nullptr)
+            block->setBlockMixerState(track.mixerState().copy());
+        items.push_back(std::move(block));
+    }
+    copy->setTrackItems(std::move(items));
+    copy->setComments(track.comments());
+    return copy;
+}
+
+}  // namespace
 
 TrackRenderer::TrackRenderer(Collaborators c)
     : m_engine(c.engine),
@@ -37,8 +63,8 @@ fs::path TrackRenderer::recordedFilePathForTrack(const VXTrack& track) const {
     return EngineRecorder::recordedFilePathForTrack(m_tempFolder, track);
 }
 
-bool TrackRenderer::renderTrack(VXTrack& track, const VXStyle* style, bool withBlockLevelMixing,
-                                double speedFactor) {
+bool TrackRenderer::renderTrack(const VXTrack& track, const VXStyle* style,
+                                bool withBlockLevelMixing, double speedFactor) {
     KORVANE_ASSERT_MAIN_THREAD();
     if (isRendering() || style == nullptr) return false;
     if (m_worker.joinable()) m_worker.join();  // the last one has ended; its thread is done
@@ -46,7 +72,7 @@ bool TrackRenderer::renderTrack(VXTrack& track, const VXStyle* style, bool withB
 
     RenderSession::Job job;
     // A copy: the editor may change its track while the worker reads this one.
-    job.track = std::make_shared<VXTrack>(track.asDictionary());
+    job.track = renderingCopy(track);
     job.style = style;
     job.blockLevelMixing = withBlockLevelMixing;
     job.speedFactor = speedFactor;

@@ -42,9 +42,10 @@ class TrackRenderer {
     TrackRenderer& operator=(const TrackRenderer&) = delete;
 
     // Renders a copy of `track` in `style` with the given mixing and speed, and the engine's
-    // count-in. False (nothing done) while another rendering runs or without a style.
-    // thread: main
-    bool renderTrack(VXTrack& track, const VXStyle* style, bool withBlockLevelMixing,
+    // count-in and crash-cymbal choice; the click as the engine has it while the style stays
+    // the same, muted in another style. `track` itself is left as it was. False (nothing
+    // done) while another rendering runs or without a style. thread: main
+    bool renderTrack(const VXTrack& track, const VXStyle* style, bool withBlockLevelMixing,
                      double speedFactor);
     // thread: any
     bool isRendering() const { return m_isRendering.load(std::memory_order_acquire); }

@@ -21,7 +21,11 @@ void UntrimmedRecorder::setIsRecording(bool recording) {
     if (recording) {
         {
             std::lock_guard lock(m_writerMutex);
-            m_writer = WavFileWriter::create(m_file);
+            std::string why;
+            m_writer = WavFileWriter::create(m_file, WavFileWriter::kRecordingSampleRate,
+                                             WavFileWriter::kRecordingChannelCount, &why);
+            m_error = m_writer ? std::string() : "cannot create " + m_file.string() + ": " + why;
+            m_captureFailed.store(!m_error.empty(), std::memory_order_release);
             m_started = false;
         }
         m_isRecording.store(true, std::memory_order_release);
@@ -38,9 +42,23 @@ bool UntrimmedRecorder::close() {
     m_engine.graph().timePitch().removeTap();  // no capture call runs after this
     std::lock_guard lock(m_writerMutex);
     if (!m_writer) return false;
-    const bool written = m_writer->close() && m_writer->framesWritten() > 0;
+    const bool closed = m_writer->close();
+    if (!closed && m_error.empty()) noteFailure();
+    const bool written = closed && m_error.empty() && m_writer->framesWritten() > 0;
     m_writer.reset();
     return written;
+}
+
+void UntrimmedRecorder::noteFailure() {
+    const std::string why = m_writer->error();
+    m_error =
+        "writing " + m_file.string() + ": " + (why.empty() ? std::string("write failed") : why);
+    m_captureFailed.store(true, std::memory_order_release);
+}
+
+std::string UntrimmedRecorder::error() {
+    std::lock_guard lock(m_writerMutex);
+    return m_error;
 }
 
 void UntrimmedRecorder::capture(const AudioBuffer& buffer) {
@@ -49,7 +67,8 @@ void UntrimmedRecorder::capture(const AudioBuffer& buffer) {
     // The capture begins with playback; once begun, pauses are kept as they sounded.
     if (!m_started && !m_engine.isPlaying()) return;
     m_started = true;
-    m_writer->write(buffer);  // a write error shows as a short file
+    // The first failure is kept; a capture that lost frames is no rendering.
+    if (!m_writer->write(buffer) && m_error.empty()) noteFailure();
 }
 
 std::filesystem::path UntrimmedRecorder::recordedFilePath(bool) const { return m_file; }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "engine/KVAudioEngineRecording.h"
 #include "platform/audio/WavFileWriter.h"
@@ -34,10 +35,17 @@ class UntrimmedRecorder final : public KVAudioEngineRecording {
 
     // Told, once the recording has ended, whether the file holds any frame. thread: main
     void setFinishedHandler(std::function<void(bool written)> handler);
+    // True once creating or writing the file failed. thread: any
+    bool captureFailed() const { return m_captureFailed.load(std::memory_order_acquire); }
+    // Why, naming the file ("cannot create X: No such file or directory", "writing X: No space
+    // left on device"); empty while nothing failed. thread: any
+    std::string error();
 
   private:
     void capture(const AudioBuffer& buffer);
     bool close();
+    // Keeps why the writer failed. Caller holds m_writerMutex.
+    void noteFailure();
 
     KVAudioEngine& m_engine;
     std::filesystem::path m_file;
@@ -45,6 +53,8 @@ class UntrimmedRecorder final : public KVAudioEngineRecording {
     std::mutex m_writerMutex;  // the capture's thread and the main thread
     std::optional<WavFileWriter> m_writer;
     bool m_started = false;  // playback has begun; guarded by m_writerMutex
+    std::string m_error;     // the first failure; guarded by m_writerMutex
+    std::atomic<bool> m_captureFailed{false};
     std::function<void(bool)> m_finishedHandler;
 };
 

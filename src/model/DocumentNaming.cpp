@@ -4,12 +4,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
-
-#include "platform/FileNameLimit.h"
 
 namespace korvane::documentnaming {
 namespace {
@@ -46,6 +44,24 @@ std::string removeReservedCharacters(std::string_view text) {
     return result;
 }
 
+std::string removeControlCharacters(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) continue;
+        // C1 controls are encoded as C2 80 to C2 9F.
+        if (byte == 0xC2 && i + 1 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            ++i;
+            continue;
+        }
+        result.push_back(text[i]);
+    }
+    return result;
+}
+
 std::string removeUndefinedCharacters(std::string_view text) {
     // ICU indexes with 32-bit offsets; longer text is no name anyway.
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return {};
@@ -65,21 +81,38 @@ std::string removeUndefinedCharacters(std::string_view text) {
     return result;
 }
 
+std::size_t fileNameLimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : kMaxFileNameBytes;
+}
+
+std::string_view fitToBytes(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    // Back over continuation bytes (10xxxxxx) to the start of the character cut in two.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+std::string joinedFileName(std::string_view name, std::string_view author, std::string_view suffix,
+                           std::size_t limit) {
+    const std::size_t fixed = 1 + suffix.size();  // the "-" and the suffix
+    const std::size_t room = limit > fixed ? limit - fixed : 0;
+    const std::string_view keptAuthor = fitToBytes(author, room);
+    const std::string_view keptName = fitToBytes(name, room - keptAuthor.size());
+    std::string joined;
+    joined.reserve(keptName.size() + keptAuthor.size() + fixed);
+    joined.append(keptName).append("-").append(keptAuthor).append(suffix);
+    return joined;
+}
+
 std::string savedTrackFileName(const std::optional<std::string>& name,
                                const std::optional<std::string>& author) {
     const auto clean = [](const std::optional<std::string>& text) {
         return removeUndefinedCharacters(removeReservedCharacters(text.value_or("")));
     };
-    std::string title = clean(name);
-    std::string by = clean(author);
-    // A name the file system cannot hold could never be saved. The title gives way first; the
-    // author keeps at least half the room. Names that fit are never touched.
-    const std::size_t room = kMaxFileNameBytes - 1 - 1 - kExtension.size();  // "-" and "."
-    if (title.size() + by.size() > room) {
-        by = truncateUtf8(by, std::max(room / 2, room - std::min(title.size(), room)));
-        title = truncateUtf8(title, room - by.size());
-    }
-    std::string fileName = title + "-" + by + "." + std::string(kExtension);
+    std::string fileName = joinedFileName(clean(name), clean(author), "." + std::string(kExtension),
+                                          kMaxFileNameBytes);
     // A leading dot would hide the document; with the slashes gone this also rules out "." and
     // "..". The name keeps its "-" and extension, so it cannot become empty.
     fileName.erase(0, fileName.find_first_not_of('.'));

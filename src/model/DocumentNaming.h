@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,8 +15,28 @@ namespace documentnaming {
 // The document extension, without its dot.
 inline constexpr std::string_view kExtension = "kvd";
 
+// The longest file name, in bytes, of the file systems the program meets (NAME_MAX).
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The longest file name `folder`'s file system takes, in bytes; kMaxFileNameBytes when it
+// cannot say (a folder not made yet). thread: any
+std::size_t fileNameLimit(const std::filesystem::path& folder);
+
+// The longest start of `text` of at most `bytes` bytes that ends between two UTF-8 characters.
+// thread: any
+std::string_view fitToBytes(std::string_view text, std::size_t bytes);
+
+// "<name>-<author><suffix>" in at most `limit` bytes: the name is shortened first, then the
+// author, each between two characters; the suffix is always kept whole. thread: any
+std::string joinedFileName(std::string_view name, std::string_view author, std::string_view suffix,
+                           std::size_t limit);
+
 // Removes every / \ ? % * | " < > (they are dropped, not replaced). thread: any
 std::string removeReservedCharacters(std::string_view text);
+
+// Removes the control characters: C0 (NUL, ESC, CR, LF...), DEL and C1 (U+0080 to U+009F).
+// thread: any
+std::string removeControlCharacters(std::string_view text);
 
 // Removes every character that is not a defined Unicode character: unassigned code points,
 // non-characters, surrogates and bytes that are not well-formed UTF-8. NUL goes too, since no
@@ -24,7 +45,8 @@ std::string removeUndefinedCharacters(std::string_view text);
 
 // "<name>-<author>.kvd" cleaned of reserved and undefined characters. Absent text counts as
 // empty. Leading dots are dropped as well, so the result is always one visible, non-empty name
-// inside the folder: whatever the user types cannot reach another folder. thread: any
+// inside the folder: whatever the user types cannot reach another folder. A name longer than
+// kMaxFileNameBytes is shortened (the title first) so that the file can be written. thread: any
 std::string savedTrackFileName(const std::optional<std::string>& name,
                                const std::optional<std::string>& author);
 

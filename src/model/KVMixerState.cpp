@@ -77,6 +77,12 @@ bool KVMixerState::muteForChannel(int channel) const {
     return state != nullptr && state->mute();
 }
 
+bool KVMixerState::muteForChannel(int channel, const MetronomeState& metronome) const {
+    if (channel >= 0 && channel == metronome.metronomeIndex()) return metronome.isMetronomeMute();
+    const KVMixerChannelState* state = channelAt(channel);
+    return state != nullptr && state->mute();
+}
+
 bool KVMixerState::soloForChannel(int channel) const {
     const KVMixerChannelState* state = channelAt(channel);
     return state != nullptr && state->solo();

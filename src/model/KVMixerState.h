@@ -10,6 +10,7 @@
 namespace korvane {
 
 class KVMixerStateDelegate;
+class MetronomeState;
 
 // Levels, mutes and solos of the channels of a genre: a track's master mix or one block's mix.
 // Index 0 is the genre's first channel. The metronome channel's mute belongs to the engine and
@@ -44,6 +45,9 @@ class KVMixerState {
     // The engine's metronome mute for the metronome channel, the stored mute otherwise.
     // thread: any
     bool muteForChannel(int channel) const;
+    // The same, asking `metronome` (the engine this mix plays in) instead of the registered
+    // state. thread: any
+    bool muteForChannel(int channel, const MetronomeState& metronome) const;
     bool soloForChannel(int channel) const;  // thread: any
 
     // Channels 0 to 5 back to their defaults with the metronome channel muted, then tells the

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -77,6 +78,7 @@ TEST_F(KorvaneCliCheck, DescribesAHandWrittenDocument) {
 }
 
 TEST_F(KorvaneCliCheck, ReportsWhatThePlayerWouldTakeFromTheDocument) {
+    const Json kLargest = std::numeric_limits<std::int64_t>::max();
     const Json mix = Json::array({{{"Level", 0.5}, {"Solo", false}, {"Mute", false}},
                                   {{"Level", 0.5}, {"Solo", false}, {"Mute", false}},
                                   {{"Level", 0.5}, {"Solo", false}, {"Mute", false}},
@@ -134,6 +136,29 @@ TEST_F(KorvaneCliCheck, ReportsWhatThePlayerWouldTakeFromTheDocument) {
            {"no blocks: one 8-beat normal block added",
             "Genre \"Zouk\" is not the genre of style 102 (\"Classic Rock\"): the style "
             "decides"}}}},
+        // Markers as far as a document's numbers go: named in full, and noted as beyond the
+        // track's 4 bars.
+        {"start at the largest bar",
+         document(blocks({8, 8}), "Classic Rock", 101, kLargest, 0, 1.0),
+         {{"loop", "bars 9223372036854775808 to 9223372036854775808"},
+          {"notes",
+           {"the loop start, bar 9223372036854775808, lies beyond the track (the track's last "
+            "bar is 4)"}}}},
+        {"end at the largest bar",
+         document(blocks({8, 8}), "Classic Rock", 101, 1, kLargest, 1.0),
+         {{"loop", "bars 2 to 9223372036854775807"},
+          {"notes",
+           {"the loop end, after bar 9223372036854775807, lies beyond the track (the track's "
+            "last bar is 4): the loop ends with the track"}}}},
+        {"once through from the largest bar",
+         document(blocks({8, 6}), "Classic Rock", 101, kLargest, -1, 1.0),
+         {{"loop", "none (playback starts at bar 9223372036854775808)"},
+          {"notes",
+           {"the loop start, bar 9223372036854775808, lies beyond the track (the track's last "
+            "bar is 4)"}}}},
+        {"markers in the last part bar",
+         document(blocks({8, 6}), "Classic Rock", 101, 3, 4, 1.0),
+         {{"loop", "bars 4 to 4"}, {"notes", Json::array()}}},
         {"no valid speed",
          document(blocks({8}), "Classic Rock", 101, 0, 0, 0),
          {{"speed", 0.0},

@@ -119,5 +119,73 @@ TEST_F(ExportSafetyTest, ATitleLikeAPathNeverMakesAHiddenFile) {
     EXPECT_EQ(everything(folder), (std::vector<std::string>{"-Me.wav", "_.._x-Me.wav"}));
 }
 
+// Titles become file names the terminal and the file system can take: control characters go
+// (a NUL would cut the name short onto another file), names longer than the folder's file
+// system allows are shortened between characters, and the names printed are escaped and are
+// the files written.
+TEST_F(ExportSafetyTest, BatchNamesFromTitlesAreNamesTheFolderTakes) {
+    const fs::path folder = content.scratch / "batch\x1b";  // an escape in the folder's name
+    fs::create_directories(folder);
+    std::ofstream(folder / "a") << "unrelated";
+    std::string accents;
+    for (int i = 0; i < 5000; ++i) accents += "\xC3\xA9";
+    const std::vector<fs::path> documents{
+        content.scratch.write("nul.kvd", document(2, "a\\u0000b")),
+        content.scratch.write("controls.kvd", document(2, "\\u001b[1mloud\\r\\n\\u009b")),
+        content.scratch.write("long.kvd", document(2, std::string(10000, 'x'))),
+        content.scratch.write("accents.kvd", document(2, accents)),
+    };
+    std::vector<std::string> args{"render"};
+    for (const fs::path& doc : documents) args.push_back(doc.string());
+    args.insert(args.end(), {"-o", folder.string() + "/", "--force"});
+    const CliOutcome outcome = cli(args);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    std::ifstream unrelated(folder / "a");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(unrelated), {}), "unrelated");
+    const std::vector<std::string> names = everything(folder);
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0], "[1mloud-Me.wav");
+    EXPECT_EQ(names[1], "a");
+    EXPECT_EQ(names[2], "ab-Me.wav");
+    const std::size_t limit = static_cast<std::size_t>(::pathconf(folder.c_str(), _PC_NAME_MAX));
+    const auto fitsAndEnds = [&](const std::string& name, const std::string& title) {
+        const std::string end = "-Me.wav";
+        EXPECT_LE(name.size(), limit) << name;
+        ASSERT_GT(name.size(), end.size() + 100) << name;
+        EXPECT_EQ(name.substr(name.size() - end.size()), end) << name;
+        const std::string kept = name.substr(0, name.size() - end.size());
+        EXPECT_EQ(title.substr(0, kept.size()), kept) << "a start of the title, whole characters";
+    };
+    fitsAndEnds(names[3], std::string(10000, 'x'));
+    fitsAndEnds(names[4], accents);
+    // Two bytes to an é: a whole number of them.
+    EXPECT_EQ((names[4].size() - std::string("-Me.wav").size()) % 2, 0u) << "an é cut in two";
+
+    // One line per file written, escaped, naming exactly the files there.
+    std::string expected;
+    const std::string shownFolder = (content.scratch / "batch\\x1b").string();
+    for (const std::size_t i : {2, 0, 3, 4}) expected += shownFolder + "/" + names[i] + "\n";
+    EXPECT_EQ(outcome.out, expected);
+}
+
+// A batch stopped before it wrote anything takes back the folder it made for its files.
+TEST_F(ExportSafetyTest, AnInterruptedBatchLeavesNoFolderItMade) {
+    const fs::path longDoc = content.scratch.write("long.kvd", document(100));
+    const fs::path folder = content.scratch / "made" / "tonight";
+    std::vector<std::string> args = rootOptions();
+    args.insert(args.end(),
+                {"render", longDoc.string(), longDoc.string(), "-o", folder.string() + "/"});
+    const int pid = startCli(content.scratch.path(), args);
+    ASSERT_GT(pid, 0);
+    // Wait (bounded) until the first rendering writes beside its output, then interrupt.
+    for (int i = 0; i < 2000 && everything(folder).empty(); ++i) ::usleep(5000);
+    ASSERT_FALSE(everything(folder).empty()) << "the rendering never began";
+    ::kill(pid, SIGINT);
+    const CliOutcome outcome = waitCli(content.scratch.path(), pid);
+    EXPECT_EQ(outcome.signal, SIGINT) << outcome.status << " " << outcome.err;
+    EXPECT_FALSE(fs::exists(content.scratch / "made"));
+}
+
 }  // namespace
 }  // namespace korvane::test

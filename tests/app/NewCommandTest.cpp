@@ -44,6 +44,8 @@ TEST_F(NewCommand, WordsComeBackFromTheDocument) {
         {"lengthsAndFills", "101", "A:4 Cfill3:2 B*2 Cfill2 rest:1 Cend:6", 37},
         {"sixEight", "201", "[Intro] A*2 Afill1 [A] B:6*3 Bend", 66},
         {"namesWithSpaces", "102", "[Bridge 2] A [Out ♪] Aend", 16},
+        // The longest block and rest the 4/4 style plays: its block, 64 of them.
+        {"longestBlocks", "101", "A:7 A Bfill1 rest:512", 535},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +71,13 @@ TEST_F(NewCommand, UnknownWordsAreRefusedWithTheirPosition) {
         {"unknown", "A*2 Dfill1 A", "word 2 \"Dfill1\": unknown word"},
         {"badSuffix", "A Afill4", "word 2 \"Afill4\""},
         {"restWithoutBeats", "[Intro] A rest", "word 3 \"rest\": rest needs its beats"},
-        {"zeroBeats", "A:0", "word 1 \"A:0\": :N sets 1 to 999 beats"},
+        {"zeroBeats", "A:0", "word 1 \"A:0\": :N sets 1 to 8 beats"},
+        // Longer than the style plays: the document would hold what is never heard.
+        {"longerThanTheStems", "A A:16", "word 2 \"A:16\": :N sets 1 to 8 beats in this style"},
+        {"longerThanAnyBlock", "Bfill1:897", "word 1 \"Bfill1:897\": :N sets 1 to 8 beats"},
+        {"longerThanTheSpacers", "A rest:999",
+         "word 2 \"rest:999\": rest:N sets 1 to 512 beats in this style"},
+        {"restOfNoBeats", "rest:0", "word 1 \"rest:0\": rest:N sets 1 to 512 beats"},
         {"badRepeat", "A*x", "word 1 \"A*x\": *N repeats"},
         {"openName", "[Intro A", "needs its closing ]"},
         {"longName", "[Introduction] A", "at most 10 characters"},
@@ -156,8 +164,8 @@ TEST_F(NewCommand, ArrangementsBeyondWhatAPlayerOpensAreRefusedAtOnce) {
     };
     const std::vector<Case> cases{
         {"tooManyBlocks", elevenTimes, "at most 10000 blocks"},
-        {"tooManyBeats", "A:999*999", "at most 100000 beats"},
-        {"beatsAddUp", "A:999*99 A:999*3", "at most 100000 beats"},
+        {"tooManyBeats", "rest:512*999", "at most 100000 beats"},
+        {"beatsAddUp", "rest:512*195 rest:512*2", "at most 100000 beats"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,10 +176,10 @@ TEST_F(NewCommand, ArrangementsBeyondWhatAPlayerOpensAreRefusedAtOnce) {
         EXPECT_FALSE(fs::exists(song()));
     }
     // At the limit it is written, and the reader takes it.
-    const korvane::CliOutcome limit =
-        run({"new", "--style", "101", "A*999 A*999 A*999 A*999 A*999 A*999 A*999 A*999 A*999 "
-                                      "A*999 A*10",
-             "-o", song().string()});
+    const korvane::CliOutcome limit = run({"new", "--style", "101",
+                                           "A*999 A*999 A*999 A*999 A*999 A*999 A*999 A*999 A*999 "
+                                           "A*999 A*10",
+                                           "-o", song().string()});
     ASSERT_EQ(limit.status, 0) << limit.err;
     EXPECT_EQ(check(song())["beats"], 80000);
 }

@@ -1,6 +1,7 @@
 // korvane-cli render and play, run as a child process on small generated content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -92,9 +93,6 @@ TEST_F(RenderCommandTest, BadInputIsOneLineAndStatusTwo) {
              {"notAnObject", {"render", array.string(), "-o", fresh}, "not a track document"},
              {"unknownStyle", {"render", unknown.string(), "-o", fresh}, "style 999"},
              {"existingOutput", {"render", doc.string(), "-o", out.string()}, "--force"},
-             {"unwritableOutput",
-              {"render", doc.string(), "-o", (content.scratch / "no/such/dir/x.wav").string()},
-              "cannot write"},
          }) {
         const CliOutcome outcome = cli(c.args);
         EXPECT_EQ(outcome.status, 2) << c.name;
@@ -105,6 +103,70 @@ TEST_F(RenderCommandTest, BadInputIsOneLineAndStatusTwo) {
     }
     std::ifstream kept(out);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone's file");
+}
+
+// An output that cannot be written fails the command while working, for every way of writing.
+TEST_F(RenderCommandTest, AnOutputThatCannotBeWrittenIsStatusOne) {
+    const fs::path missing = content.scratch / "no" / "such";
+    const fs::path file = content.scratch.write("a-file", "not a folder");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"render",
+              {"render", doc.string(), "-o", (missing / "x.wav").string()},
+              "cannot write"},
+             {"stemsMix",
+              {"render", doc.string(), "--stems", (content.scratch / "stems").string(), "-o",
+               (missing / "mix.wav").string()},
+              "cannot write"},
+             {"stemsFolder",
+              {"render", doc.string(), "--stems", (file / "stems").string()},
+              "cannot make the folder"},
+             {"batchFolder",
+              {"render", doc.string(), doc.string(), "-o", (file / "batch").string()},
+              "cannot make the folder"},
+             {"new",
+              {"new", "--style", "301", "A", "-o", (missing / "x.kvd").string()},
+              "cannot write"},
+         }) {
+        const CliOutcome outcome = cli(c.args);
+        EXPECT_EQ(outcome.status, 1) << c.name << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << c.name << ": " << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+            << c.name << ": " << outcome.err;
+    }
+    EXPECT_FALSE(fs::exists(content.scratch / "no"));
+    EXPECT_FALSE(fs::exists(content.scratch / "stems"));
+}
+
+// Two renders to one output at once, neither with --force: whichever finishes second finds the
+// other's file there and keeps it, as it would keep one found at the start.
+TEST_F(RenderCommandTest, TwoRendersToOneOutputLeaveOneWinner) {
+    const fs::path out = content.scratch / "same.wav";
+    std::vector<int> pids;
+    for (const char* folder : {"one", "two"}) {
+        fs::create_directories(content.scratch / folder);
+        std::vector<std::string> args = rootOptions();
+        args.insert(args.end(), {"render", doc.string(), "-o", out.string()});
+        pids.push_back(startCli(content.scratch / folder, args));
+    }
+    std::vector<CliOutcome> outcomes;
+    outcomes.push_back(waitCli(content.scratch / "one", pids[0]));
+    outcomes.push_back(waitCli(content.scratch / "two", pids[1]));
+    const bool firstWon = outcomes[0].status == 0;
+    const CliOutcome& winner = outcomes[firstWon ? 0 : 1];
+    const CliOutcome& loser = outcomes[firstWon ? 1 : 0];
+    EXPECT_EQ(winner.status, 0) << winner.err;
+    EXPECT_EQ(loser.status, 2) << loser.err;
+    EXPECT_NE(loser.err.find("already exists (--force replaces it)"), std::string::npos)
+        << loser.err;
+    EXPECT_TRUE(WavFileReader::readAll(out));
+    for (const auto& entry : fs::directory_iterator(content.scratch.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".same.wav"), std::string::npos)
+            << entry.path();
 }
 
 TEST_F(RenderCommandTest, PlayRunsOnTheNullBackEndWithoutATerminal) {

@@ -91,6 +91,22 @@ TEST(RenderFailures, AMissingStemFailsTheRenderingNamingIt) {
     EXPECT_EQ(filesIn(content.roots.temp), 0u);
 }
 
+// A capture of the whole timeline (a stem's pass) whose folder was removed under the running
+// program (the temporary one, say) names that as the cause, never taken for a rendering that
+// held only silence.
+TEST(RenderFailures, AnUntrimmedCaptureIntoAFolderThatIsGoneSaysSo) {
+    EngineContent content;
+    RenderSession::Job job = jobFor(content);
+    job.trimSilence = false;
+    job.outputPath = content.scratch / "gone" / "take.wav";
+    RenderSession session(content.catalogue->layout(), nullptr, job);
+    const RenderSession::Outcome outcome = session.run();
+    EXPECT_FALSE(outcome.rendered);
+    EXPECT_EQ(outcome.error,
+              "cannot create " + job.outputPath.string() + ": No such file or directory");
+    EXPECT_FALSE(fs::exists(content.scratch / "gone"));
+}
+
 TEST(RenderFailures, AFullDiskKeepsTheEarlierFileAndSaysWhy) {
     EngineContent content;
     testing::SmallDisk disk(content.scratch / "small", 48);

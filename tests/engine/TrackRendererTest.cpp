@@ -112,6 +112,7 @@ TEST(RenderSession, AnEndingRingsOutAndFadesInsteadOfEndingOnACut) {
     // fades out only where it stops before its stem's end), and the rendering's own 10 ms end
     // fade takes it down from there.
     RenderSession::Job job = jobFor(content, {{8, 0}, {8, 4}});
+    job.metronomeMute = false;  // the click too keeps sounding into the ending's fade
     job.outputPath = content.roots.temp / "Ending.wav";
     RenderSession session(content.catalogue->layout(), nullptr, job);
     ASSERT_TRUE(session.run().rendered);
@@ -236,6 +237,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderSessionMixing,
                                            MixingCase{"trackLevelsFaster", false, 1.25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The click stands far above the mix of the stems (0.875 against at most 0.22 at level 0.5).
+bool holdsClick(const fs::path& file) {
+    const auto audio = WavFileReader::readAll(file);
+    if (!audio) return false;
+    for (std::int64_t i = 0; i < audio->frameLength(); ++i) {
+        if (std::fabs(audio->channel(0)[i]) > 0.5f) return true;
+    }
+    return false;
+}
+
+struct ClickCase {
+    const char* name;
+    bool usersEngineMute;
+    bool jobMute;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderSessionClick : public ::testing::TestWithParam<ClickCase> {};
+
+// The user's engine, running beside the rendering, and the track's own mix both say the
+// opposite of the job; the rendering hears the job and leaves the user's engine alone.
+TEST_P(RenderSessionClick, HearsTheJobsClickAlone) {
+    const ClickCase& c = GetParam();
+    EngineRig users;
+    users.load(users.makeTrack({{8, 0}}));
+    users.engine->setIsMetronomeMute(c.usersEngineMute);
+    RenderSession::Job job = jobFor(users.content, {{8, 0}, {8, 1}});
+    job.metronomeMute = c.jobMute;
+    job.cymbalMute = true;
+    job.track->mixerState().setMute(!c.jobMute, 2);
+    job.outputPath = users.content.scratch / "click.wav";
+    {
+        RenderSession session(users.content.catalogue->layout(), nullptr, job);
+        ASSERT_TRUE(session.run().rendered);
+    }
+    EXPECT_EQ(holdsClick(job.outputPath), !c.jobMute);
+    EXPECT_EQ(users.engine->isMetronomeMute(), c.usersEngineMute);
+    EXPECT_EQ(MetronomeState::shared(), users.engine.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderSessionClick,
+                         ::testing::Values(ClickCase{"usersClickOnJobOff", false, true},
+                                           ClickCase{"usersClickOffJobOn", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The offline rendering writes the file that recording the same track as it plays in real time
 // (on the sound-card-less back end, with its own render-time thread) writes.
 TEST(RenderSession, GivesTheFileOfARealTimeRecording) {
@@ -325,6 +372,53 @@ TEST(TrackRendererThread, RendersOnAWorkerAndLeavesTheUsersEngineAsItWas) {
     EXPECT_FALSE(rig.engine->usesBlockLevelMixing());
     EXPECT_EQ(MetronomeState::shared(), rig.engine.get());
 }
+
+struct CarriedClickCase {
+    const char* name;
+    std::size_t usersStyle;  // the style the user's engine plays; the rendering is in style 0
+    bool clickHeard;
+};
+
+void PrintTo(const CarriedClickCase& c, std::ostream* os) { *os << c.name; }
+
+class TrackRendererThreadClick : public ::testing::TestWithParam<CarriedClickCase> {};
+
+// The user's click (on) carries over to a rendering in the style the user plays and is muted in
+// another style; the rendered track keeps the mixes it had (its click saved off), whatever the
+// user's engine says.
+TEST_P(TrackRendererThreadClick, FollowsTheUsersClickOnlyInTheirStyle) {
+    const CarriedClickCase& c = GetParam();
+    EngineRig rig;
+    const VXStyle& usersStyle = rig.content.style(c.usersStyle);
+    rig.engine->setCurrentStyle(&usersStyle);
+    rig.engine->setCurrentTrack(rig.makeTrack({{usersStyle.beatCount(), 0}}));
+    rig.engine->setIsMetronomeMute(false);
+    rig.engine->setIsCymbalMute(true);
+
+    auto other = rig.makeTrack({{8, 0}, {8, 1}});
+    other->mixerState().setMute(true, 2);
+    for (const auto& item : other->trackItems()) item->blockMixerState()->setMute(true, 2);
+    TrackRenderer renderer({*rig.engine, rig.loop, rig.notifications,
+                            rig.content.catalogue->layout(), rig.content.roots.temp});
+    ASSERT_TRUE(renderer.renderTrack(*other, &rig.content.style(0), true, 1.0));
+    while (renderer.isRendering()) {
+        rig.loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    rig.loop.runUntilIdle();
+
+    ASSERT_TRUE(renderer.renderedFile());
+    EXPECT_EQ(holdsClick(*renderer.renderedFile()), c.clickHeard);
+    EXPECT_FALSE(rig.engine->isMetronomeMute());
+    EXPECT_TRUE(other->mixerState().mixerChannelStates()[2].mute());
+    for (const auto& item : other->trackItems())
+        EXPECT_TRUE(item->blockMixerState()->mixerChannelStates()[2].mute());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrackRendererThreadClick,
+                         ::testing::Values(CarriedClickCase{"sameStyle", 0, true},
+                                           CarriedClickCase{"otherStyle", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane::test

@@ -66,38 +66,47 @@ TEST(DocumentNaming, SavedTrackFileNames) {
     }
 }
 
-TEST(DocumentNaming, VeryLongNamesStillFitAFileName) {
-    // Titles and authors far longer than a file name holds, in one-, two- and four-byte
-    // characters: the name is cut between characters, the title first, and keeps its form.
-    const auto repeat = [](const std::string& piece, int times) {
-        std::string out;
-        for (int i = 0; i < times; ++i) out += piece;
-        return out;
-    };
+// A title of any length gives a name a file system takes (255 bytes), cut between characters:
+// the title goes first, then the author; the extension always stays.
+TEST(DocumentNaming, LongTitlesAreShortenedToAFileName) {
+    const std::string x10000(10000, 'x');
+    std::string e5000;
+    for (int i = 0; i < 5000; ++i) e5000 += "\xC3\xA9";  // é, two bytes
     struct Case {
+        const char* what;
         std::string name, author;
-        std::string expectedStart, expectedEnd;
+        std::string fileName;
     };
     const std::vector<Case> cases{
-        {repeat("a", 400), "Sam", "aaaa", "a-Sam.kvd"},
-        {repeat("\xC3\xA9", 300), "Zo\xC3\xAB", "\xC3\xA9\xC3\xA9", "\xC3\xA9-Zo\xC3\xAB.kvd"},
-        {repeat("\xF0\x9F\xA5\x81", 100), repeat("b", 300), "\xF0\x9F\xA5\x81", "b.kvd"},
-        {"Jam", repeat("\xF0\x9F\xA5\x81", 100), "Jam-\xF0\x9F\xA5\x81", "\xF0\x9F\xA5\x81.kvd"},
-        {"." + repeat("x", 300), "y", "xxx", "x-y.kvd"},
+        {"title cut", x10000, "Me", std::string(248, 'x') + "-Me.kvd"},
+        {"title cut between characters", e5000, "Me", e5000.substr(0, 248) + "-Me.kvd"},
+        {"odd room", "y" + e5000, "Me", "y" + e5000.substr(0, 246) + "-Me.kvd"},
+        {"author cut too", "Song", x10000, "-" + std::string(250, 'x') + ".kvd"},
+        {"just fits", std::string(245, 'z'), "Me", std::string(245, 'z') + "-Me.kvd"},
     };
     for (const Case& c : cases) {
         const std::string fileName = documentnaming::savedTrackFileName(c.name, c.author);
-        EXPECT_LE(fileName.size(), 255u) << fileName;
-        EXPECT_GE(fileName.size(), 240u) << fileName;  // cut only as far as it must be
-        EXPECT_EQ(fileName.rfind(c.expectedStart, 0), 0u) << fileName;
-        EXPECT_EQ(fileName.substr(fileName.size() - c.expectedEnd.size()), c.expectedEnd)
-            << fileName;
-        // Still well-formed UTF-8: cleaning again changes nothing.
-        EXPECT_EQ(documentnaming::removeUndefinedCharacters(fileName), fileName);
+        EXPECT_EQ(fileName, c.fileName) << c.what;
+        EXPECT_LE(fileName.size(), documentnaming::kMaxFileNameBytes) << c.what;
     }
-    // Both long: the author keeps about half the room.
-    const std::string both = documentnaming::savedTrackFileName(repeat("t", 300), repeat("a", 300));
-    EXPECT_EQ(both, repeat("t", 125) + "-" + repeat("a", 125) + ".kvd");
+}
+
+TEST(DocumentNaming, ControlCharactersAndFittingText) {
+    EXPECT_EQ(documentnaming::removeControlCharacters("a"s + '\0' +
+                                                      "b\x1b[1m\r\n\t\x7f"
+                                                      "\xC2\x9B\xC2\xA0\xC3\xA9"),
+              "ab[1m\xC2\xA0\xC3\xA9");  // C1 goes; no-break space and é stay
+    EXPECT_EQ(documentnaming::fitToBytes("abc", 5), "abc");
+    EXPECT_EQ(documentnaming::fitToBytes("a\xC3\xA9", 2), "a");
+    EXPECT_EQ(documentnaming::fitToBytes("a\xF0\x9F\xA5\x81"
+                                         "b",
+                                         4),
+              "a");
+    EXPECT_EQ(documentnaming::fitToBytes("a\xF0\x9F\xA5\x81"
+                                         "b",
+                                         5),
+              "a\xF0\x9F\xA5\x81");
+    EXPECT_EQ(documentnaming::fitToBytes("abc", 0), "");
 }
 
 TEST(DocumentNaming, LooseMatchingAndCaselessOrder) {

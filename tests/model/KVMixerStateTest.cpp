@@ -137,6 +137,23 @@ TEST(KVMixerState, MetronomeMuteIsReadFromTheEngineAtTheMoment) {
     EXPECT_FALSE(state.mixerChannelStates()[1].mute());
 }
 
+// An engine of its own (a rendering) asks about its own metronome, never the registered one.
+TEST(KVMixerState, AGivenMetronomeAnswersForItsChannel) {
+    FakeMetronomeState rendering(3, true);
+    FakeMetronomeState users(3, false);  // registered last: the process-wide one
+    KVMixerState state;
+    state.setMute(false, 3);
+    state.setMute(true, 1);
+    EXPECT_FALSE(state.muteForChannel(3));
+    EXPECT_TRUE(state.muteForChannel(3, rendering));
+    EXPECT_FALSE(state.muteForChannel(3, users));
+    EXPECT_TRUE(state.muteForChannel(1, rendering));  // an ordinary channel: the stored mute
+    rendering.set(1, false);
+    EXPECT_FALSE(state.muteForChannel(1, rendering));
+    EXPECT_FALSE(state.muteForChannel(3, rendering));
+    EXPECT_FALSE(state.mixerChannelStates()[3].mute()) << "asking stores nothing";
+}
+
 TEST(KVMixerState, CopyIsSeparateHasNoDelegateAndHoldsSixChannels) {
     FakeMetronomeState engine(0, false);
     const std::vector<Channel> channels = {

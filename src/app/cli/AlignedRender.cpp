@@ -78,20 +78,17 @@ bool copyRange(const fs::path& from, const fs::path& to, const SilenceTrimmer::R
 
 }  // namespace
 
-bool AlignedRender::render(const ContentLayout& layout, const RenderSession::Job& job,
-                           const std::vector<Part>& parts, const fs::path& mixFile,
-                           const std::function<void(float)>& progress, std::string* why,
-                           const std::atomic<bool>* cancel, bool* cancelled,
-                           DecodedFileCache* files) {
-    if (cancelled != nullptr) *cancelled = false;
-    const auto fail = [why](const std::string& reason) {
+AlignedRender::Result AlignedRender::render(const ContentLayout& layout,
+                                            const RenderSession::Job& job,
+                                            const std::vector<Part>& parts, const fs::path& mixFile,
+                                            const std::function<void(float)>& progress,
+                                            std::string* why, const std::atomic<bool>* cancel,
+                                            DecodedFileCache* files, bool replace) {
+    const auto fail = [why](const std::string& reason, Result result = Result::kFailed) {
         if (why != nullptr) *why = reason;
-        return false;
+        return result;
     };
-    const auto stop = [&] {
-        if (cancelled != nullptr) *cancelled = true;
-        return fail("interrupted");
-    };
+    const auto stop = [&] { return fail("interrupted", Result::kCancelled); };
     ScratchFiles scratch;
     const std::string stem = "aligned-" + std::to_string(::getpid()) + "-";
     const auto passes = static_cast<float>(parts.size() + 1);
@@ -106,7 +103,7 @@ bool AlignedRender::render(const ContentLayout& layout, const RenderSession::Job
         if (pass > 0) {
             const Part& part = parts[pass - 1];
             partJob.audiblePlayers = part.players;
-            if (part.metronomeMute) partJob.metronomeMuteOverride = part.metronomeMute;
+            if (part.metronomeMute) partJob.metronomeMute = *part.metronomeMute;
             if (part.cymbalMute) partJob.cymbalMute = *part.cymbalMute;
         }
         RenderSession::Outcome outcome;
@@ -143,13 +140,23 @@ bool AlignedRender::render(const ContentLayout& layout, const RenderSession::Job
     }
     if (cancel != nullptr && cancel->load()) return stop();
     for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const fs::path& destination = outputs[i].second;
         std::error_code error;
-        fs::rename(written.paths[i], outputs[i].second, error);
-        if (error)
-            return fail("cannot write " + outputs[i].second.string() + ": " + error.message());
+        if (partfiles::moveIntoPlace(written.paths[i], destination, replace, error)) continue;
+        // Without `replace` the files already placed were new: they go again, so the set is
+        // all or nothing.
+        if (!replace) {
+            std::error_code ignored;
+            for (std::size_t j = 0; j < i; ++j) fs::remove(outputs[j].second, ignored);
+        }
+        if (error == std::errc::file_exists) {
+            return fail(destination.string() + " already exists (--force replaces it)",
+                        Result::kOutputExists);
+        }
+        return fail("cannot write " + destination.string() + ": " + error.message());
     }
     written.paths.clear();
-    return true;
+    return Result::kDone;
 }
 
 }  // namespace korvane::cli

@@ -29,18 +29,26 @@ class AlignedRender {
         std::optional<bool> cymbalMute;
     };
 
+    enum class Result {
+        kDone,
+        kFailed,     // a rendering or a file failed; `why` says which and why
+        kCancelled,  // `cancel` was set
+        // Without `replace`, a file appeared at a destination while rendering: it is kept, and
+        // `why` names it.
+        kOutputExists,
+    };
+
     // Renders `job` once with every player heard and once per part, in the temporary folder,
     // then writes each part (and the mix, when `mixFile` is not empty) cut to the mix's loud
     // frames. Every file is written beside its destination under a part name and only when all
     // are complete are they renamed into place, so a failure or a set `cancel` leaves none of
-    // them (and any earlier files at those names as they were). `progress` is told the share
-    // of all the work done. False, with the reason ("writing X: No space left on device"), when
-    // a rendering or a file failed; `cancelled` says when `cancel` ended it.
-    static bool render(const ContentLayout& layout, const RenderSession::Job& job,
-                       const std::vector<Part>& parts, const std::filesystem::path& mixFile,
-                       const std::function<void(float)>& progress, std::string* why,
-                       const std::atomic<bool>* cancel = nullptr, bool* cancelled = nullptr,
-                       DecodedFileCache* files = nullptr);
+    // them (and any earlier files at those names as they were). An existing destination is
+    // replaced only with `replace`. `progress` is told the share of all the work done.
+    static Result render(const ContentLayout& layout, const RenderSession::Job& job,
+                         const std::vector<Part>& parts, const std::filesystem::path& mixFile,
+                         const std::function<void(float)>& progress, std::string* why,
+                         const std::atomic<bool>* cancel = nullptr,
+                         DecodedFileCache* files = nullptr, bool replace = false);
 };
 
 }  // namespace korvane::cli

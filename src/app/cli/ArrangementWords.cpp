@@ -52,14 +52,31 @@ std::variant<Word, std::string> readWord(std::string_view text, std::uint32_t be
         word.repeats = *repeats;
         rest = rest.substr(0, star);
     }
-    std::optional<std::uint32_t> beats;
+    std::optional<std::string_view> beatsText;
     if (const std::size_t colon = rest.find(':'); colon != std::string_view::npos) {
-        beats = count(rest.substr(colon + 1), ArrangementWords::kMaxBeats);
-        if (!beats) return ":N sets 1 to " + std::to_string(ArrangementWords::kMaxBeats) + " beats";
+        beatsText = rest.substr(colon + 1);
         rest = rest.substr(0, colon);
     }
     const std::string name = lower(rest);
-    if (name == "rest") {
+    // What the style plays of one block (its stems hold one; a spacer is queued as block-long
+    // silences): a longer block would be written as asked and read back shorter.
+    const bool spacer = name == "rest";
+    const std::uint32_t longest =
+        beatsPerBlock == 0
+            ? trackbounds::kMaxBlockBeats
+            : std::min(spacer ? beatsPerBlock * trackbounds::kMaxSpacerBlocks : beatsPerBlock,
+                       trackbounds::kMaxBlockBeats);
+    std::optional<std::uint32_t> beats;
+    if (beatsText) {
+        beats = count(*beatsText, longest);
+        if (!beats) {
+            return std::string(spacer ? "rest:N" : ":N") + " sets 1 to " + std::to_string(longest) +
+                   " beats in this style (" +
+                   (spacer ? std::to_string(trackbounds::kMaxSpacerBlocks) + " blocks)"
+                           : std::string("one block, as its stems hold)"));
+        }
+    }
+    if (spacer) {
         if (!beats) return "rest needs its beats, as in rest:4";
         word.blockType = kSpacer;
         word.beats = *beats;

@@ -22,7 +22,6 @@ namespace korvane::cli {
 // and "[Name]" names the section starting on the bar where the next word starts.
 class ArrangementWords {
   public:
-    static constexpr std::uint32_t kMaxBeats = 999;
     static constexpr std::uint32_t kMaxRepeats = 999;
     // What the track builder and the timeline allow a bar comment.
     static constexpr std::size_t kMaxSectionName = 10;
@@ -33,7 +32,8 @@ class ArrangementWords {
     };
 
     // The blocks and section comments of `text` for a style of `beatsPerBlock` (the default
-    // block length) and `beatsPerBar`; or the refusal, naming the word and its position.
+    // and longest block; a rest may be as long as the style's spacers) and `beatsPerBar`; or the
+    // refusal, naming the word, its position and the limit it passed.
     static std::variant<Arrangement, std::string> parse(std::string_view text,
                                                         std::uint32_t beatsPerBlock,
                                                         std::uint32_t beatsPerBar);

@@ -150,6 +150,11 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     const Loop loop = loopFor(*document, bars);
     const std::string& styleGenre = style->genre().name();
     std::vector<std::string> notes = document->notes();
+    if (loop.fromDocument) {
+        for (std::string& note :
+             TrackSummary::loopNotes(loop.startBar, loop.endBar, beats, beatsPerBar))
+            notes.push_back(std::move(note));
+    }
     if (document->genreName() && *document->genreName() != styleGenre) {
         notes.push_back("Genre \"" + *document->genreName() + "\" is not the genre of style " +
                         std::to_string(style->number()) + " (\"" + styleGenre +

@@ -1,11 +1,17 @@
 #include "cli/PartFiles.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <system_error>
+
+#include "model/DocumentNaming.h"
 
 namespace korvane::cli::partfiles {
 namespace {
@@ -14,6 +20,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kMarker = ".korvane-";
 constexpr std::string_view kPart = ".part";
+// Room left for what a rendering appends to a part file's name (".trimming.wav").
+constexpr std::size_t kSpareBytes = 16;
 
 // The process that wrote a part file, from its name; 0 when the name is no part file's.
 pid_t writerOf(const std::string& name) {
@@ -37,8 +45,43 @@ bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 fs::path pathFor(const fs::path& destination, const std::string& suffix) {
     const fs::path folder = destination.parent_path();
-    return folder / ("." + destination.filename().string() + std::string(kMarker) +
-                     std::to_string(::getpid()) + std::string(kPart) + suffix);
+    const std::string tail =
+        std::string(kMarker) + std::to_string(::getpid()) + std::string(kPart) + suffix;
+    std::string name = destination.filename().string();
+    const std::size_t limit = documentnaming::fileNameLimit(folder.empty() ? "." : folder);
+    // A destination near the file system's limit: its name is shortened, with a hash of the
+    // whole name so that two such destinations never share a part file.
+    if (1 + name.size() + tail.size() + kSpareBytes > limit) {
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "~%016zx", std::hash<std::string>{}(name));
+        const std::size_t fixed = 1 + std::strlen(hash) + tail.size() + kSpareBytes;
+        name =
+            std::string(documentnaming::fitToBytes(name, limit > fixed ? limit - fixed : 0)) + hash;
+    }
+    return folder / ("." + name + tail);
+}
+
+bool moveIntoPlace(const fs::path& part, const fs::path& destination, bool replace,
+                   std::error_code& error) {
+    error.clear();
+    if (replace) {
+        fs::rename(part, destination, error);
+        return !error;
+    }
+    if (::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    // A file system that cannot rename without replacing: a hard link refuses an existing name
+    // just the same.
+    if (::link(part.c_str(), destination.c_str()) != 0) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    ::unlink(part.c_str());
+    return true;
 }
 
 void removeStale(const fs::path& folder) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace korvane::cli {
 
@@ -12,6 +13,12 @@ namespace partfiles {
 
 // The part file for `destination` with `suffix` (".wav", ".m4a") appended. thread: any
 std::filesystem::path pathFor(const std::filesystem::path& destination, const std::string& suffix);
+
+// Renames a finished part file to its destination. Unless `replace`, an existing destination
+// is never replaced, not even one that appeared a moment ago: the call then fails with
+// EEXIST (`error`) and the part file stays. thread: any
+bool moveIntoPlace(const std::filesystem::path& part, const std::filesystem::path& destination,
+                   bool replace, std::error_code& error);
 
 // Removes the part files in `folder` (top level only) whose process is no longer running.
 // Errors are ignored: a file that cannot be removed is tried again next time. thread: any

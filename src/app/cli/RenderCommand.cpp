@@ -22,6 +22,7 @@
 #include "cli/LoadedDocument.h"
 #include "cli/PartFiles.h"
 #include "cli/Tempo.h"
+#include "cli/TerminalText.h"
 #include "cli/TrackSummary.h"
 #include "engine/EngineRecorder.h"
 #include "engine/KVAudioEngine.h"
@@ -200,8 +201,9 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         // Find out now, not after the rendering, whether the output's folder can be written.
         const int fd = ::open(wav.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            return badInput(context,
-                            "cannot write to " + output.string() + ": " + std::strerror(errno));
+            return complain(context, "render",
+                            "cannot write to " + output.string() + ": " + std::strerror(errno),
+                            CommandResult::kFailure);
         }
         ::close(fd);
         fs::remove(wav, error);
@@ -248,7 +250,12 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         const std::int64_t stored = settings.integer("Korvane_PerformCountInKey", 0);
         job.countIn = stored >= 0 && stored <= 2 ? static_cast<int>(stored) : 0;
     }
-    if (options.metronome) job.metronomeMuteOverride = !*options.metronome;
+    // The click as the document saved it unless the command line says otherwise.
+    const auto channels = loaded->track->mixerState().mixerChannelStates();
+    const bool savedMetronomeOn = metronomeIndex >= 0 &&
+                                  static_cast<std::size_t>(metronomeIndex) < channels.size() &&
+                                  !channels[static_cast<std::size_t>(metronomeIndex)].mute();
+    job.metronomeMute = !options.metronome.value_or(savedMetronomeOn);
     job.cymbalMute = !options.cymbal;
     job.cymbalSeed = options.seed;
     if (options.loops > 1) {
@@ -293,8 +300,10 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
             }
             fs::create_directories(options.stems, error);
             if (error) {
-                return badInput(context, "cannot make the folder " + options.stems.string() + ": " +
-                                             error.message());
+                return complain(
+                    context, "render",
+                    "cannot make the folder " + options.stems.string() + ": " + error.message(),
+                    CommandResult::kFailure);
             }
             partfiles::removeStale(options.stems);
             parts = stemParts(genre, options.stems);
@@ -312,22 +321,25 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
             for (const fs::path& folder : madeFolders) fs::remove(folder, ignored);
         };
         std::string why;
-        bool cancelled = false;
-        const bool done =
+        const AlignedRender::Result done =
             AlignedRender::render(loaded->catalogue->layout(), job, parts, mix, showProgress, &why,
-                                  &Interruption::flag(), &cancelled, &files);
+                                  &Interruption::flag(), &files, options.force);
         bar.end();
-        if (cancelled || Interruption::happened()) {
+        if (done == AlignedRender::Result::kCancelled || Interruption::happened()) {
             removeMadeFolders();
             return CommandResult::kInterrupted;
         }
-        if (!done) {
+        if (done == AlignedRender::Result::kOutputExists) {
+            removeMadeFolders();
+            return badInput(context, why);
+        }
+        if (done != AlignedRender::Result::kDone) {
             removeMadeFolders();
             return complain(context, "render", document + ": " + why, CommandResult::kFailure);
         }
         if (context.verbosity != Verbosity::kQuiet) {
-            for (const auto& part : parts) context.out << part.file.string() << "\n";
-            if (!mix.empty()) context.out << mix.string() << "\n";
+            for (const auto& part : parts) context.out << printable(part.file.string()) << "\n";
+            if (!mix.empty()) context.out << printable(mix.string()) << "\n";
         }
         return CommandResult::kSuccess;
     }
@@ -381,15 +393,17 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         return complain(context, "render", "writing " + output.string() + ": " + *why,
                         CommandResult::kFailure);
     }
-    fs::rename(finished, output, error);
-    if (error) {
+    // Without --force, a file that appeared at the output while rendering is kept too.
+    if (!partfiles::moveIntoPlace(finished, output, options.force, error)) {
         const std::string why = error.message();
         removeParts();
+        if (error == std::errc::file_exists)
+            return badInput(context, output.string() + " already exists (--force replaces it)");
         return complain(context, "render", "cannot write " + output.string() + ": " + why,
                         CommandResult::kFailure);
     }
     removeParts();
-    if (context.verbosity != Verbosity::kQuiet) context.out << output.string() << "\n";
+    if (context.verbosity != Verbosity::kQuiet) context.out << printable(output.string()) << "\n";
     return CommandResult::kSuccess;
 }
 
@@ -503,9 +517,28 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     const std::string format = options.format.value_or("wav");
     if (options.clickOnly && format != "wav")
         return usage(context, "--click-only writes .wav files");
+    // The folders made for this batch, innermost first; a batch that leaves none of its files
+    // in them (interrupted, or every document failed) removes them again.
+    std::vector<fs::path> madeFolders;
+    fs::path batchFolder = fs::absolute(options.output, error).lexically_normal();
+    if (batchFolder.filename().empty()) batchFolder = batchFolder.parent_path();  // "Out/"
+    for (fs::path made = batchFolder; !made.empty() && !fs::exists(made, error);
+         made = made.parent_path()) {
+        madeFolders.push_back(made);
+        if (made == made.parent_path()) break;
+    }
+    const auto removeMadeFolders = [&madeFolders] {
+        std::error_code ignored;
+        for (const fs::path& made : madeFolders) fs::remove(made, ignored);  // only when empty
+    };
     fs::create_directories(options.output, error);
-    if (!fs::is_directory(options.output, error))
-        return badInput(context, "cannot make the folder " + options.output.string());
+    if (!fs::is_directory(options.output, error)) {
+        removeMadeFolders();
+        return complain(context, "render",
+                        "cannot make the folder " + options.output.string() +
+                            (error ? ": " + error.message() : std::string()),
+                        CommandResult::kFailure);
+    }
     // Each document on its own: a bad one is reported by name and the rest still rendered.
     CommandResult result = CommandResult::kSuccess;
     std::vector<fs::path> written;
@@ -520,11 +553,15 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
             written.push_back(output);
             one = renderOne(context, options, document, output);
         }
-        if (one == CommandResult::kInterrupted) return one;
+        if (one == CommandResult::kInterrupted) {
+            removeMadeFolders();
+            return one;
+        }
         if (one == CommandResult::kFailure) result = CommandResult::kFailure;
         if (one != CommandResult::kSuccess && result == CommandResult::kSuccess)
             result = CommandResult::kBadInput;
     }
+    if (result != CommandResult::kSuccess) removeMadeFolders();
     return result;
 }
 

@@ -59,12 +59,33 @@ Value TrackSummary::timeSignatureJson(std::int64_t code) {
 }
 
 std::string TrackSummary::loopText(std::int64_t startBar, std::int64_t endBar) {
+    // Counted from 1 in 64 unsigned bits: a start bar of 2^63 - 1 is bar 2^63, no overflow.
+    const std::uint64_t first = static_cast<std::uint64_t>(std::max<std::int64_t>(startBar, 0)) + 1;
     if (endBar < 0) {
         if (startBar < 1) return "none";
-        return "none (playback starts at bar " + std::to_string(startBar + 1) + ")";
+        return "none (playback starts at bar " + std::to_string(first) + ")";
     }
-    const std::int64_t first = std::max<std::int64_t>(startBar, 0) + 1;
-    return "bars " + std::to_string(first) + " to " + std::to_string(std::max(endBar, first));
+    return "bars " + std::to_string(first) + " to " +
+           std::to_string(std::max(static_cast<std::uint64_t>(endBar), first));
+}
+
+std::vector<std::string> TrackSummary::loopNotes(std::int64_t startBar, std::int64_t endBar,
+                                                 std::uint64_t beats, std::uint32_t beatsPerBar) {
+    std::vector<std::string> notes;
+    if (beatsPerBar == 0) return notes;
+    // The bars the track reaches into, a last part bar included.
+    const std::uint64_t lastBar = beats / beatsPerBar + (beats % beatsPerBar != 0 ? 1 : 0);
+    const std::string track = "the track's last bar is " + std::to_string(lastBar);
+    if (startBar >= 1 && static_cast<std::uint64_t>(startBar) >= lastBar) {
+        notes.push_back("the loop start, bar " +
+                        std::to_string(static_cast<std::uint64_t>(startBar) + 1) +
+                        ", lies beyond the track (" + track + ")");
+    }
+    if (endBar >= 1 && static_cast<std::uint64_t>(endBar) > lastBar) {
+        notes.push_back("the loop end, after bar " + std::to_string(endBar) +
+                        ", lies beyond the track (" + track + "): the loop ends with the track");
+    }
+    return notes;
 }
 
 }  // namespace korvane::cli

@@ -48,6 +48,10 @@ struct TrackSummary {
     // "bars 2 to 6" for loop markers (start bar from 0, end bar exclusive), "none" when
     // playback runs once to the end, with where it starts when that is not the first bar.
     static std::string loopText(std::int64_t startBar, std::int64_t endBar);
+    // Notes on loop markers that lie beyond a track of `beats` (as `loopText` takes them); none
+    // for markers within it.
+    static std::vector<std::string> loopNotes(std::int64_t startBar, std::int64_t endBar,
+                                              std::uint64_t beats, std::uint32_t beatsPerBar);
 };
 
 }  // namespace korvane::cli
