@@ -697,7 +697,8 @@ TEST(EngineTransportTest, ALostDeviceHoldsThePlaceAndItsReturnResumesThere) {
     const std::int64_t rest = 8 * kBeat - skipped;
     EXPECT_NEAR(rig.at(start + 256), kB, kTolerance);
     EXPECT_NEAR(rig.at(start + rest - 257), kB, kTolerance);
-    EXPECT_NEAR(rig.at(start + rest - 1), kB / 256, kTolerance);
+    // It resumes inside its stem, so it fades in, and stops with its stem, unfaded.
+    EXPECT_NEAR(rig.at(start + rest - 1), kB, kTolerance);
     expectSegments(rig, start + rest, {{8, kA}});
     rig.loop.runUntilIdle();
     EXPECT_EQ(told, (std::vector<std::string>{KVAudioEngine::kOutputLostNotification,

@@ -64,7 +64,8 @@ class NoticeBarTest : public QObject {
         QVERIFY(!bar.receivesTouches());
         QCOMPARE(bar.frame().bottom(), 768.0 - 8);
         QCOMPARE(bar.frame().center().x(), 512.0);
-        QCOMPARE(bar.frame().width(), 1024.0 - 50);
+        // Sized to its text, within the screen's margins.
+        QVERIFY(bar.frame().width() > 0 && bar.frame().width() <= 1024.0 - 50);
         QCOMPARE(bar.frame().height(), 70.0);
     }
 };

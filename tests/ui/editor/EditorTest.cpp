@@ -132,8 +132,8 @@ class EditorTest : public QObject {
         QVERIFY(track);
         const VXGenre* genre = rig.core->engine().currentGenre();
         QVERIFY(genre && genre->parentGenre());
-        // A new track has no name: the parent genre's, marked as unsaved.
-        QCOMPARE(editor.titleText(), QString::fromStdString(genre->parentGenre()->name()) + "*");
+        // A new track has no name: the parent genre's, and nothing to lose yet, so no mark.
+        QCOMPARE(editor.titleText(), QString::fromStdString(genre->parentGenre()->name()));
         QCOMPARE(editor.styleText(), QStringLiteral("%1 %2")
                                          .arg(QString::fromStdString(genre->name()))
                                          .arg(rig.core->engine().currentStyle()->number()));
