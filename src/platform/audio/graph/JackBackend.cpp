@@ -102,7 +102,9 @@ std::optional<std::string> JackBackend::openClient() {
 JackBackend::~JackBackend() {
     m_mainLoop.cancel(m_reconnectTimer);
     stop();
-    if (m_client && isServerRunning()) jack_client_close(asClient(m_client));
+    // Closing joins the client's threads, so no callback can reach this object once it is gone,
+    // even when its server has just died.
+    if (m_client) jack_client_close(asClient(m_client));
 }
 
 bool JackBackend::start() {
