@@ -86,14 +86,6 @@ std::size_t fileNameLimit(const std::filesystem::path& folder) {
     return limit > 0 ? static_cast<std::size_t>(limit) : kMaxFileNameBytes;
 }
 
-std::string_view fitToBytes(std::string_view text, std::size_t bytes) {
-    if (text.size() <= bytes) return text;
-    std::size_t end = bytes;
-    // Back over continuation bytes (10xxxxxx) to the start of the character cut in two.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
 std::string joinedFileName(std::string_view name, std::string_view author, std::string_view suffix,
                            std::size_t limit) {
     const std::size_t fixed = 1 + suffix.size();  // the "-" and the suffix

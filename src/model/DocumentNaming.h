@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileNameLimit.h"
+
 namespace korvane {
 
 // How saved track documents are named from their title and author, and the text rules the
@@ -15,16 +17,14 @@ namespace documentnaming {
 // The document extension, without its dot.
 inline constexpr std::string_view kExtension = "kvd";
 
-// The longest file name, in bytes, of the file systems the program meets (NAME_MAX).
-inline constexpr std::size_t kMaxFileNameBytes = 255;
+// File names are held to the same byte limit, cut the same way, as everywhere else.
+using korvane::kMaxFileNameBytes;
 
 // The longest file name `folder`'s file system takes, in bytes; kMaxFileNameBytes when it
 // cannot say (a folder not made yet). thread: any
 std::size_t fileNameLimit(const std::filesystem::path& folder);
 
-// The longest start of `text` of at most `bytes` bytes that ends between two UTF-8 characters.
-// thread: any
-std::string_view fitToBytes(std::string_view text, std::size_t bytes);
+using korvane::fitToBytes;
 
 // "<name>-<author><suffix>" in at most `limit` bytes: the name is shortened first, then the
 // author, each between two characters; the suffix is always kept whole. thread: any

@@ -2,12 +2,16 @@
 
 namespace korvane {
 
-std::string truncateUtf8(std::string_view text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) return std::string(text);
+std::string_view fitToBytes(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
     std::size_t end = maxBytes;
     // Step back over continuation bytes (10xxxxxx) to the start of the sequence the cut is in.
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end));
+    return text.substr(0, end);
+}
+
+std::string truncateUtf8(std::string_view text, std::size_t maxBytes) {
+    return std::string(fitToBytes(text, maxBytes));
 }
 
 std::string hiddenPartName(std::string_view fileName, std::string_view suffix) {
