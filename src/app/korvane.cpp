@@ -177,6 +177,8 @@ int main(int argc, char** argv) {
         .mainLoop = loop, .resources = arguments->roots.resources, .backend = arguments->backend}));
 
     GearSession gear(core.engine(), core.loop(), core.settings());
+    // A tempo tapped on a foot switch is the session's, so it is saved with the track.
+    gear.setSpeedSetter([&core](double speed) { core.service().setSpeedFactor(speed); });
     std::optional<GearSettings> gearChoices;
     if (arguments->gearGiven) {
         gearChoices = GearSettings::load(core.settings());
@@ -226,7 +228,7 @@ int main(int argc, char** argv) {
     QuitSaver quitSaver(
         [&core] {
             // Before start-up has restored a track there is nothing to keep.
-            return !core.engine().currentTrack() || core.service().autosave();
+            return !core.service().session().track() || core.service().autosave();
         },
         [] { QApplication::quit(); });
     if (!quitSaver.installSignalHandlers())

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <iostream>
-#include <limits>
 #include <mutex>
 
 #include "engine/KVAudioEngine.h"
@@ -27,32 +26,42 @@ std::unique_ptr<VXBackingTrackService> gInstance;
 std::atomic<VXBackingTrackService*> gInstancePointer{nullptr};
 
 // Why a document could not be opened, as the alert says it.
-std::string openFailureText(const std::filesystem::path& path, const DocumentReadFailure& failure) {
+std::string openFailureText(const std::filesystem::path& path, const SessionRefusal& refusal) {
     std::string why;
-    switch (failure.reason) {
-        case DocumentReadFailure::Reason::kUnreadable: {
-            // The reader names the whole path; the alert names the file once, up front.
-            const std::string prefix = "cannot read " + path.string() + ": ";
-            std::string cause = failure.detail.rfind(prefix, 0) == 0
-                                    ? failure.detail.substr(prefix.size())
-                                    : failure.detail;
-            why = "it cannot be read (" + cause + ")";
+    const DocumentReadFailure& failure = refusal.document;
+    switch (refusal.reason) {
+        case SessionRefusal::Reason::kUnknownStyle:
+        case SessionRefusal::Reason::kTooLong:
+            why = refusal.cause();
             break;
-        }
-        case DocumentReadFailure::Reason::kNotText:
-            why = "it is not a text file, so not a track";
-            break;
-        case DocumentReadFailure::Reason::kNotJson:
-            if (std::error_code error; std::filesystem::file_size(path, error) == 0 && !error) {
-                why = "the file is empty";
-                break;
+        case SessionRefusal::Reason::kDocument:
+            switch (failure.reason) {
+                case DocumentReadFailure::Reason::kUnreadable: {
+                    // The reader names the whole path; the alert names the file once, up front.
+                    const std::string prefix = "cannot read " + path.string() + ": ";
+                    std::string cause = failure.detail.rfind(prefix, 0) == 0
+                                            ? failure.detail.substr(prefix.size())
+                                            : failure.detail;
+                    why = "it cannot be read (" + cause + ")";
+                    break;
+                }
+                case DocumentReadFailure::Reason::kNotText:
+                    why = "it is not a text file, so not a track";
+                    break;
+                case DocumentReadFailure::Reason::kNotJson:
+                    if (std::error_code error;
+                        std::filesystem::file_size(path, error) == 0 && !error) {
+                        why = "the file is empty";
+                        break;
+                    }
+                    [[fallthrough]];
+                case DocumentReadFailure::Reason::kNotAnObject:
+                    why = "it is damaged or not a track (" + failure.detail + ")";
+                    break;
+                case DocumentReadFailure::Reason::kBeyondLimits:
+                    why = "it is larger than a track may be (" + failure.detail + ")";
+                    break;
             }
-            [[fallthrough]];
-        case DocumentReadFailure::Reason::kNotAnObject:
-            why = "it is damaged or not a track (" + failure.detail + ")";
-            break;
-        case DocumentReadFailure::Reason::kBeyondLimits:
-            why = "it is larger than a track may be (" + failure.detail + ")";
             break;
     }
     return "\u201c" + path.filename().string() + "\u201d could not be opened: " + why + ".";
@@ -68,7 +77,10 @@ VXBackingTrackService::VXBackingTrackService(Collaborators collaborators)
       m_analytics(collaborators.analytics),
       m_catalogue(std::move(collaborators.catalogue)),
       m_log(collaborators.log != nullptr ? collaborators.log : &std::cerr),
-      m_documents(m_roots) {}
+      m_documents(m_roots) {
+    // The count-in is a user setting the engine reads at start; the session starts from it.
+    m_session.setCountIn(m_engine.countIn());
+}
 
 bool VXBackingTrackService::install(std::unique_ptr<VXBackingTrackService> service) {
     std::lock_guard lock(gInstanceMutex);
@@ -101,27 +113,52 @@ const VXStyle* VXBackingTrackService::styleByNumber(std::int64_t number) {
     return catalogue().styleByNumber(number);
 }
 
-// ---- current values ----
+// ---- the session ----
+// Each setter tells the engine first, so a listener told of the change finds both agreeing.
 
 std::shared_ptr<VXTrack> VXBackingTrackService::currentTrack() {
-    if (!m_engine.currentTrack()) loadAutoSaveIfPresent();
-    return m_engine.currentTrack();
+    if (!m_session.track()) loadAutoSaveIfPresent();
+    return m_session.track();
 }
 
 void VXBackingTrackService::setCurrentTrack(std::shared_ptr<VXTrack> track) {
-    m_engine.setCurrentTrack(std::move(track));
+    m_engine.setCurrentTrack(track);
+    m_session.setTrack(std::move(track));
 }
-
-const VXGenre* VXBackingTrackService::currentGenre() const { return m_engine.currentGenre(); }
 
 void VXBackingTrackService::setCurrentGenre(const VXGenre* genre) {
     m_engine.setCurrentGenre(genre);
+    m_session.setGenre(genre);
 }
-
-const VXStyle* VXBackingTrackService::currentStyle() const { return m_engine.currentStyle(); }
 
 void VXBackingTrackService::setCurrentStyle(const VXStyle* style) {
     m_engine.setCurrentStyle(style);
+    m_session.setStyle(style);
+}
+
+void VXBackingTrackService::setSpeedFactor(double speedFactor) {
+    m_engine.setSpeedFactor(speedFactor);
+    m_session.setSpeedFactor(speedFactor);
+}
+
+void VXBackingTrackService::setMetronomeMute(bool mute) {
+    m_engine.setIsMetronomeMute(mute);
+    m_session.setMetronomeMute(mute);
+}
+
+void VXBackingTrackService::setCymbalMute(bool mute) {
+    m_engine.setIsCymbalMute(mute);
+    m_session.setCymbalMute(mute);
+}
+
+void VXBackingTrackService::setUsesBlockLevelMixing(bool uses) {
+    m_engine.setUsesBlockLevelMixing(uses);
+    m_session.setUsesBlockLevelMixing(uses);
+}
+
+void VXBackingTrackService::setCountIn(int countIn) {
+    m_engine.setCountIn(countIn);
+    m_session.setCountIn(countIn);
 }
 
 void VXBackingTrackService::initializeData() {
@@ -131,7 +168,7 @@ void VXBackingTrackService::initializeData() {
     // Without a first style the engine keeps whatever style it has. A track restored before
     // start-up ran (something asked for the current track first) brought its own style: the
     // default never replaces it, or the next autosave would convert the user's track for good.
-    const bool restored = m_engine.currentTrack() && m_engine.currentStyle();
+    const bool restored = m_session.track() && m_session.style();
     if (!restored && !topLevel.empty() && !topLevel.front()->subGenres().empty()) {
         const VXGenre& subGenre = *topLevel.front()->subGenres().front();
         if (!subGenre.styles().empty()) setCurrentStyle(subGenre.styles().front().get());
@@ -169,33 +206,26 @@ void VXBackingTrackService::playAtTrackItem(std::shared_ptr<VXTrackItem> item) {
 }
 
 void VXBackingTrackService::setStartBar(std::int64_t start, std::int64_t endBar) {
+    if (endBar == 0) endBar = m_session.wholeBars();
     m_engine.setLoopStartBarNumber(start);
-    if (endBar == 0) {
-        const std::int64_t barBeats = m_engine.beatsPerBar();
-        const std::shared_ptr<VXTrack> track = m_engine.currentTrack();
-        const std::uint64_t beats = track ? track->beatsInTrack() : 0;
-        endBar = barBeats <= 0 ? 0
-                               : static_cast<std::int64_t>(std::min<std::uint64_t>(
-                                     beats / static_cast<std::uint64_t>(barBeats),
-                                     std::numeric_limits<std::int64_t>::max()));
-    }
     m_engine.setLoopEndBarNumber(endBar);
+    m_session.setLoop({start, endBar});
 }
 
 // ---- documents ----
 
 std::string VXBackingTrackService::documentText(VXTrack& track) const {
     TrackDocument::Settings settings;
-    if (const VXGenre* genre = m_engine.currentGenre()) settings.genreName = genre->name();
-    const VXStyle* style = m_engine.currentStyle();
+    if (const VXGenre* genre = m_session.genre()) settings.genreName = genre->name();
+    const VXStyle* style = m_session.style();
     if (style != nullptr) settings.styleNumber = style->number();
-    settings.loopStartBar = m_engine.loopStartBarNumber();
-    settings.loopEndBar = m_engine.loopEndBarNumber();
+    settings.loopStartBar = m_session.loop().startBar;
+    settings.loopEndBar = m_session.loop().endBar;
     // A tempo set in whole beats per minute is stored as exactly that tempo's speed, and the
     // autosave too keeps it as a double: where a 32-bit float lands a hair below the tempo, this
     // comes back as itself after any number of restarts.
     settings.playbackSpeed =
-        TempoRounding::speedToStore(style != nullptr ? style->bpm() : 0, m_engine.speedFactor());
+        TempoRounding::speedToStore(style != nullptr ? style->bpm() : 0, m_session.speedFactor());
     return TrackDocument::text(track, settings, TrackDocument::SpeedPrecision::kDouble);
 }
 
@@ -210,7 +240,7 @@ bool VXBackingTrackService::fileExistsForCurrentTrack() {
 
 bool VXBackingTrackService::saveCurrentTrack() {
     if (m_analytics != nullptr) {
-        const VXGenre* genre = m_engine.currentGenre();
+        const VXGenre* genre = m_session.genre();
         m_analytics->event("Track Saved", {{"Genre", genre != nullptr ? genre->name() : ""}});
     }
     const std::shared_ptr<VXTrack> track = currentTrack();
@@ -219,48 +249,61 @@ bool VXBackingTrackService::saveCurrentTrack() {
     if (!m_documents.saveTrack(text, track->trackName(), track->trackAuthor(), &m_lastSaveError))
         return false;
     m_lastSaveError.clear();
-    track->setTrackState(VXTrack::kTrackStateSaved);
+    m_session.markSaved();
     m_notifications.post(kTrackSavedNotification, this);
     return true;
 }
 
 bool VXBackingTrackService::loadCurrentTrackFromPath(
-    const std::optional<std::filesystem::path>& path, DocumentReadFailure* failure) {
+    const std::optional<std::filesystem::path>& path, SessionRefusal* refusal) {
     if (!path) return false;
-    DocumentReadFailure why;
-    std::optional<TrackDocument> document = TrackDocument::read(*path, &why);
-    if (!document) {
-        *m_log << "Could not read the track document " << *path << ": " << why.detail << '\n';
-        if (failure != nullptr) *failure = std::move(why);
+    SessionLoader::Result result = loader().load(*path, SessionLoader::Fitting::kKeepBlocks);
+    if (!result) {
+        *m_log << "Could not open the track document " << *path << ": " << result.refusal.cause()
+               << '\n';
+        if (refusal != nullptr) *refusal = std::move(result.refusal);
         return false;
     }
-    // The style first, so bars are counted in the document's own style.
-    // Blocks longer than the style's keep their length: a style switch makes them.
-    if (const VXStyle* style = styleByNumber(document->styleNumber())) setCurrentStyle(style);
-    m_engine.setCurrentTrack(std::shared_ptr<VXTrack>(document->takeTrack()));
-    // Held to the tempo control's range; a document without a usable speed plays at 1.0.
-    m_engine.setSpeedFactor(document->speedFactor());
-    if (const auto& markers = document->loopMarkers()) {
-        setStartBar(markers->startBar, markers->endBar);
-    }
+    adopt(*result.loaded->session);
     return true;
 }
 
+void VXBackingTrackService::adopt(Session& loaded) {
+    // The style first, so the engine counts the track's bars in the document's own style.
+    setCurrentStyle(loaded.style());
+    setCurrentTrack(loaded.track());
+    setSpeedFactor(loaded.speedFactor());
+    const Session::Loop loop = loaded.loop();
+    m_engine.setLoopStartBarNumber(loop.startBar);
+    m_engine.setLoopEndBarNumber(loop.endBar);
+    m_session.setLoop(loop);
+}
+
 bool VXBackingTrackService::openTrack(const std::filesystem::path& path) {
-    DocumentReadFailure failure;
-    if (!loadCurrentTrackFromPath(path, &failure)) {
+    SessionRefusal refusal;
+    if (!loadCurrentTrackFromPath(path, &refusal)) {
         // Nothing was opened: the current track keeps its unsaved mark and nobody is told of
         // a change.
-        m_lastOpenError = openFailureText(path, failure);
+        m_lastOpenError = openFailureText(path, refusal);
         return false;
     }
     m_lastOpenError.clear();
     report("Track opened");
-    if (const std::shared_ptr<VXTrack> track = m_engine.currentTrack()) {
-        track->setTrackState(VXTrack::kTrackStateSaved);
-    }
+    m_session.markSaved();
     m_notifications.post(kTrackChangedNotification, this);
     return true;
+}
+
+void VXBackingTrackService::handOver(std::filesystem::path document) {
+    m_handedOver = std::move(document);
+    m_notifications.post(kDidBecomeActiveNotification, this);
+}
+
+bool VXBackingTrackService::openHandedOverDocument() {
+    if (!m_handedOver) return false;
+    const std::filesystem::path document = std::move(*m_handedOver);
+    m_handedOver.reset();
+    return openTrack(document);
 }
 
 void VXBackingTrackService::deleteTrack(const std::filesystem::path& path) {
@@ -269,7 +312,7 @@ void VXBackingTrackService::deleteTrack(const std::filesystem::path& path) {
 }
 
 bool VXBackingTrackService::autosave() {
-    const std::shared_ptr<VXTrack> track = m_engine.currentTrack();
+    const std::shared_ptr<VXTrack> track = m_session.track();
     if (!track) return false;
     return m_documents.writeAutosave(documentText(*track));
 }
@@ -279,27 +322,25 @@ void VXBackingTrackService::loadAutoSaveIfPresent() {
         neoTrack();
         return;
     }
-    loadCurrentTrackFromPath(m_documents.autosavePath());
-    const std::shared_ptr<VXTrack> track = m_engine.currentTrack();
     // An unreadable autosave at start leaves no track at all; start with a new one instead.
-    if (!track) {
+    if (!loadCurrentTrackFromPath(m_documents.autosavePath()) || !m_session.track()) {
         neoTrack();
         return;
     }
-    track->setTrackState(VXTrack::kTrackStateModified);
+    m_session.markModified();
     m_notifications.post(kTrackChangedNotification, this);
 }
 
 void VXBackingTrackService::neoTrack() {
     stop();
     auto track = std::make_shared<VXTrack>();
-    m_engine.setCurrentTrack(track);
-    const VXStyle* style = m_engine.currentStyle();
+    setCurrentTrack(track);
+    const VXStyle* style = m_session.style();
     const std::uint32_t beats = style != nullptr ? style->beatCount() : VXTrack::kDefaultBeatCount;
     track->addTrackItem(trackItemWithKey(0, 0, beats));
     // Nothing in an untouched new track is worth saving: it shows no unsaved mark until edited.
     track->setTrackState(VXTrack::kTrackStateSaved);
-    m_engine.setSpeedFactor(1.0);
+    setSpeedFactor(1.0);
     report("New track created");
     m_notifications.post(kTrackChangedNotification, this);
 }

@@ -11,6 +11,8 @@
 
 #include "model/DocumentStore.h"
 #include "model/GenreCatalogue.h"
+#include "model/Session.h"
+#include "model/SessionLoader.h"
 #include "model/TrackDocument.h"
 #include "platform/StorageRoots.h"
 #include "platform/TimerHandle.h"
@@ -26,10 +28,11 @@ class VXStyle;
 class VXTrack;
 class VXTrackItem;
 
-// The one object through which the screens reach the model: it owns the genre catalogue, reads
-// and writes the current track, genre, style, loop markers and speed in the engine, saves, opens
-// and deletes track documents and autosaves the current track every 30 seconds. Main thread only
-// (the autosave timer fires there too), except `instance`.
+// The one object through which the screens reach the model: it owns the genre catalogue and the
+// session (the current track, genre, style, loop markers, speed and mixing switches), edits the
+// session and then tells the engine, saves, opens and deletes track documents and autosaves the
+// current track every 30 seconds. Main thread only (the autosave timer fires there too), except
+// `instance`.
 class VXBackingTrackService {
   public:
     static constexpr double kAutosaveIntervalSeconds = 30.0;
@@ -62,18 +65,40 @@ class VXBackingTrackService {
     const VXStyle* styleByNumber(std::int64_t number);
     GenreCatalogue& catalogue();
 
-    // ---- current values, kept by the engine ----
-    // Restores the autosave (or makes a new track) when the engine has no track yet.
+    // ---- the session: what is played and how; each setter edits it, then tells the engine ----
+    const Session& session() const { return m_session; }
+    // The listener must outlive the service or remove itself.
+    void addSessionListener(SessionListener* listener) { m_session.addListener(listener); }
+    void removeSessionListener(SessionListener* listener) { m_session.removeListener(listener); }
+
+    // Restores the autosave (or makes a new track) when there is no track yet.
     std::shared_ptr<VXTrack> currentTrack();
     void setCurrentTrack(std::shared_ptr<VXTrack> track);
-    const VXGenre* currentGenre() const;
+    const VXGenre* currentGenre() const { return m_session.genre(); }
     void setCurrentGenre(const VXGenre* genre);
-    const VXStyle* currentStyle() const;
+    const VXStyle* currentStyle() const { return m_session.style(); }
     void setCurrentStyle(const VXStyle* style);
+    double speedFactor() const { return m_session.speedFactor(); }
+    void setSpeedFactor(double speedFactor);
+    std::int64_t loopStartBarNumber() const { return m_session.loop().startBar; }
+    std::int64_t loopEndBarNumber() const { return m_session.loop().endBar; }
+    bool isMetronomeMute() const { return m_session.isMetronomeMute(); }
+    void setMetronomeMute(bool mute);
+    bool isCymbalMute() const { return m_session.isCymbalMute(); }
+    void setCymbalMute(bool mute);
+    bool usesBlockLevelMixing() const { return m_session.usesBlockLevelMixing(); }
+    void setUsesBlockLevelMixing(bool uses);
+    int countIn() const { return m_session.countIn(); }
+    void setCountIn(int countIn);
 
-    // A document handed over by another application, waiting for the track editor.
-    const std::optional<std::string>& urlToLoad() const { return m_urlToLoad; }
-    void setUrlToLoad(std::optional<std::string> url) { m_urlToLoad = std::move(url); }
+    // ---- a document handed over by another application ----
+    // Keeps it for the user to confirm and posts "didbecomeactive"; a later one replaces it.
+    void handOver(std::filesystem::path document);
+    const std::optional<std::filesystem::path>& handedOverDocument() const { return m_handedOver; }
+    // Opens the document handed over, as `openTrack` does, and forgets it; false when there was
+    // none or it could not be opened (`lastOpenError` says why; nothing then changes).
+    bool openHandedOverDocument();
+    void dropHandedOverDocument() { m_handedOver.reset(); }
 
     // Catalogue, default style, autosaved or new track, autosave timer. Runs once; later calls
     // do nothing.
@@ -109,10 +134,11 @@ class VXBackingTrackService {
     // empty after a success.
     const std::string& lastOpenError() const { return m_lastOpenError; }
     // Style, track, speed and loop markers from the document; false, with nothing changed, for
-    // an absent path or a document that cannot be read or is not a JSON object. `failure`, when
-    // given, says why.
+    // an absent path or a document the loader refuses. `refusal`, when given, says why.
     bool loadCurrentTrackFromPath(const std::optional<std::filesystem::path>& path,
-                                  DocumentReadFailure* failure = nullptr);
+                                  SessionRefusal* refusal = nullptr);
+    // The rules every document is read with, over this service's catalogue.
+    SessionLoader loader() { return SessionLoader(catalogue()); }
     // Removes the document; the current track is not affected.
     void deleteTrack(const std::filesystem::path& path);
     // Writes the current track to the autosave document; false when the write failed. Also
@@ -129,6 +155,7 @@ class VXBackingTrackService {
   private:
     void report(const std::string& phrase);
     std::string documentText(VXTrack& track) const;
+    void adopt(Session& loaded);
 
     KVAudioEngine& m_engine;
     RunLoop& m_mainLoop;
@@ -138,7 +165,8 @@ class VXBackingTrackService {
     std::unique_ptr<GenreCatalogue> m_catalogue;
     std::ostream* m_log;
     DocumentStore m_documents;
-    std::optional<std::string> m_urlToLoad;
+    Session m_session;
+    std::optional<std::filesystem::path> m_handedOver;
     bool m_initialized = false;
     TimerHandle m_autosaveTimer;
     std::string m_lastSaveError;

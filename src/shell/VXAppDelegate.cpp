@@ -105,7 +105,7 @@ bool VXAppDelegate::didFinishLaunching() {
                                .isPlaying = [this] { return m_core.engine().isPlaying(); },
                                .title =
                                    [this] {
-                                       const auto track = m_core.engine().currentTrack();
+                                       const auto& track = m_core.service().session().track();
                                        return track && track->trackName()
                                                   ? QString::fromStdString(*track->trackName())
                                                   : QStringLiteral("Untitled track");
@@ -145,7 +145,8 @@ bool VXAppDelegate::didFinishLaunching() {
 
 qint64 VXAppDelegate::playPositionMicroseconds() const {
     KVAudioEngine& engine = m_core.engine();
-    const double speed = engine.speedFactor() > 0.0 ? engine.speedFactor() : 1.0;
+    const double factor = m_core.service().speedFactor();
+    const double speed = factor > 0.0 ? factor : 1.0;
     // As the timeline's clock counts it: beats played at the tempo the track plays at.
     const double seconds = engine.beatIndex() * engine.timeIntervalPerBeat() / speed;
     return std::isfinite(seconds) && seconds > 0.0 ? static_cast<qint64>(seconds * 1e6) : 0;
@@ -171,8 +172,8 @@ bool VXAppDelegate::openURL(const QString& url) {
     const QUrl parsed(url);
     if (parsed.scheme().endsWith(QLatin1String(".audiobus"))) return false;
     if (url.isEmpty()) return true;
-    m_core.service().setUrlToLoad(url.toStdString());
-    m_core.notifications().post(kDidBecomeActiveNotification, this);
+    const QString path = parsed.isLocalFile() ? parsed.toLocalFile() : url;
+    m_core.service().handOver(std::filesystem::path(path.toStdString()));
     if (m_window) {
         m_window->raise();
         m_window->activateWindow();

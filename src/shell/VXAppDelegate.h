@@ -37,8 +37,8 @@ class VXAppDelegate : public QObject {
 
     // Start-up; shows the window and, once it is up, runs the splash screen's first launch.
     bool didFinishLaunching();
-    // A document handed over: refused (false) for ".audiobus" schemes; otherwise kept as the
-    // service's `urlToLoad` and announced with "didbecomeactive". Returns true.
+    // A document handed over: refused (false) for ".audiobus" schemes; otherwise handed to the
+    // service, which keeps it for the editor to confirm. Returns true.
     bool openURL(const QString& url);
     // The app left the foreground: the engine stops unless it is playing.
     void applicationWillResignActive();

@@ -116,7 +116,7 @@ class HandWrittenDocumentTest : public ServiceTest,
 TEST_P(HandWrittenDocumentTest, OpensWithItsStyleMarkersAndSpeed) {
     const HandWrittenCase& c = GetParam();
     loadTrack(301, {8, 8});
-    rig.engine->setSpeedFactor(1.5);
+    service->setSpeedFactor(1.5);
     const fs::path path = documentsPath("Hand.kvd");
     writeText(path, c.document);
 
@@ -165,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         3,
                         1.25},
-        // An unknown style keeps the current one; an empty track is repaired.
-        HandWrittenCase{"UnknownStyleEmptyTrack",
-                        R"({"Style": 999, "PlaybackSpeed": 0.5, "TrackItems": []})",
+        // An empty track is repaired.
+        HandWrittenCase{"EmptyTrack",
+                        R"({"Style": 301, "PlaybackSpeed": 0.5, "TrackItems": []})",
                         301,
                         {8},
                         0,
@@ -200,7 +200,7 @@ TEST_P(UnreadableDocumentTest, ChangesNothingAndSaysWhy) {
     const auto track = loadTrack(302, {6, 6, 6, 6});
     track->setTrackState(VXTrack::kTrackStateModified);
     service->setStartBar(1, 3);
-    rig.engine->setSpeedFactor(1.25);
+    service->setSpeedFactor(1.25);
     const fs::path path = documentsPath("Broken.kvd");
     if (GetParam().bytes) writeText(path, *GetParam().bytes);
 
@@ -235,6 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"Missing", std::nullopt, "cannot be read (No such file or directory)"},
         UnreadableCase{"Array", R"([{"Style": 301}])", "not a track"},
         UnreadableCase{"Number", "42", "not a track"},
+        // An unknown style is refused rather than played in whatever style is current.
+        UnreadableCase{"UnknownStyle", R"({"Style": 999, "PlaybackSpeed": 0.5, "TrackItems": []})",
+                       "style 999 is not in the catalogue"},
         UnreadableCase{"Truncated", R"({"Style": 301, "TrackItems": [{"Beat)", "not a track"},
         UnreadableCase{"NotText", "{\"Style\": \"\xff\xfe\"}", "not a text file"},
         UnreadableCase{"Empty", "", "the file is empty"},
@@ -254,7 +257,7 @@ TEST_F(ServiceTest, SaveAndOpenRoundTrip) {
     track->setTrackName("Song?/1");
     track->setTrackAuthor("Me");
     service->setStartBar(1, 0);
-    rig.engine->setSpeedFactor(0.85);
+    service->setSpeedFactor(0.85);
     EXPECT_FALSE(service->fileExistsForCurrentTrack());
 
     ASSERT_TRUE(service->saveCurrentTrack());
@@ -275,7 +278,7 @@ TEST_F(ServiceTest, SaveAndOpenRoundTrip) {
 
     // Open into a different state.
     loadTrack(301, {8});
-    rig.engine->setSpeedFactor(1.0);
+    service->setSpeedFactor(1.0);
     service->openTrack(documentsPath("Song1-Me.kvd"));
     const auto opened = service->currentTrack();
     EXPECT_NE(opened, track);
@@ -332,7 +335,7 @@ TEST_F(ServiceTest, FirstStartMakesNewTrackAndAutosavesEveryThirtySeconds) {
 
     // The next tick writes what the track is by then; the speed as written in saved documents.
     service->setCurrentStyle(service->styleByNumber(302));
-    rig.engine->setSpeedFactor(0.85);
+    service->setSpeedFactor(0.85);
     rig.loop.advance(29.9);
     EXPECT_EQ(Value::parse(readText(autosave))["Style"], 301);
     rig.loop.advance(0.1);
@@ -358,7 +361,7 @@ TEST_F(ServiceTest, FirstStartMakesNewTrackAndAutosavesEveryThirtySeconds) {
 TEST_F(ServiceTest, RestoredTrackKeepsItsStyleWhoeverAsksForItFirst) {
     // A track of the second style at 0.85, autosaved with a loop and a name.
     loadTrack(302, {8, 4, 8});
-    rig.engine->setSpeedFactor(0.85);
+    service->setSpeedFactor(0.85);
     service->setStartBar(1, 2);
     service->currentTrack()->setTrackName(std::string("Groove"));
     ASSERT_TRUE(service->autosave());
@@ -397,7 +400,7 @@ TEST_F(ServiceTest, TempoComesBackFromTheAutosaveAsItWasSet) {
     loadTrack(301, {8});
     const std::uint64_t styleBpm = service->currentStyle()->bpm();
     const double speed = 500.0 / static_cast<double>(styleBpm);
-    rig.engine->setSpeedFactor(speed);
+    service->setSpeedFactor(speed);
     ASSERT_TRUE(service->autosave());
     const Value written = Value::parse(readText(service->documents().autosavePath()));
     EXPECT_EQ(written["PlaybackSpeed"].get<double>(), speed);

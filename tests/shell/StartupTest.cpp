@@ -109,7 +109,7 @@ class StartupTest : public QObject {
         saveScreenshot(*launch.delegate->window(), QStringLiteral("open-failed-alert-") +
                                                        QLatin1String(QTest::currentDataTag()));
         alert->dismiss(0);
-        QVERIFY(!launch.core->service().urlToLoad());
+        QVERIFY(!launch.core->service().handedOverDocument());
     }
 
     void handedOverDocumentsAndHubLinks() {
@@ -119,10 +119,11 @@ class StartupTest : public QObject {
         launch.core->notifications().addObserver(this, kDidBecomeActiveNotification,
                                                  [&](const Notification&) { ++announced; });
         QVERIFY(!launch.delegate->openURL(QStringLiteral("korvane.audiobus://launch")));
-        QVERIFY(!launch.core->service().urlToLoad());
+        QVERIFY(!launch.core->service().handedOverDocument());
         QCOMPARE(announced, 0);
         QVERIFY(launch.delegate->openURL(QStringLiteral("/tmp/Song.kvd")));
-        QCOMPARE(launch.core->service().urlToLoad().value_or(""), std::string("/tmp/Song.kvd"));
+        QCOMPARE(launch.core->service().handedOverDocument().value_or("").string(),
+                 std::string("/tmp/Song.kvd"));
         QCOMPARE(announced, 1);
         launch.core->notifications().removeObserver(this);
     }

@@ -7,34 +7,27 @@
 #include <string>
 
 #include "cli/CommandErrors.h"
-#include "cli/DocumentArgument.h"
+#include "cli/LoadedDocument.h"
 #include "cli/Tempo.h"
 #include "cli/TerminalText.h"
 #include "cli/TrackSummary.h"
 #include "engine/TrackContentCheck.h"
-#include "model/GenreCatalogue.h"
 #include "model/TimeSignature.h"
 #include "model/TrackDocument.h"
 
 namespace korvane::cli {
 namespace {
 
-// The player's loop on a track of `bars` whole bars: start bar 0 and end at the last bar, or
-// bar 2 for a track shorter than one bar, unless the document sets both markers; a document's
-// end bar 0 stands for the last bar.
+// The loop the player takes: the document's markers, or its default over the whole track.
 struct Loop {
     bool fromDocument = false;
     std::int64_t startBar = 0;
     std::int64_t endBar = 0;
 };
 
-Loop loopFor(const TrackDocument& document, std::uint64_t bars) {
-    const auto wholeBars = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(bars, static_cast<std::uint64_t>(INT64_MAX)));
-    if (const auto& markers = document.loopMarkers()) {
-        return {true, markers->startBar, markers->endBar == 0 ? wholeBars : markers->endBar};
-    }
-    return {false, 0, wholeBars == 0 ? 2 : wholeBars};
+Loop loopOf(const LoadedSession& document) {
+    const Session::Loop& loop = document.session->loop();
+    return {document.loopMarkers.has_value(), loop.startBar, loop.endBar};
 }
 
 std::string shownNumber(double value) {
@@ -110,61 +103,39 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     if (!path) return complain(context, "check", "no document given", CommandResult::kBadUsage);
     const Reporter reporter{context, json, *path};
 
-    DocumentReadFailure failure;
-    std::optional<TrackDocument> document =
-        TrackDocument::read(resolveDocument(context.roots, *path), &failure);
-    if (!document) {
-        if (failure.reason == DocumentReadFailure::Reason::kUnreadable)
-            return reporter.refuse(failure.detail);
-        if (failure.reason == DocumentReadFailure::Reason::kBeyondLimits)
-            return reporter.refuse(*path +
-                                   " is not a track document Korvane can play: " + failure.detail);
-        return reporter.refuse(*path + " is not a track document: " + failure.detail);
-    }
-
-    // Catalogue faults are the catalogue command's to report; here only the style matters.
-    std::ostringstream catalogueWarnings;
-    std::optional<GenreCatalogue> catalogue =
-        GenreCatalogue::load(context.roots, catalogueWarnings);
-    if (!catalogue) {
-        return reporter.refuse("cannot read the genre descriptor " +
-                               ContentLayout(context.roots).genreDescriptorPath().string());
-    }
-    const VXStyle* style = catalogue->styleByNumber(document->styleNumber());
-    if (style == nullptr) {
-        return reporter.refuse(*path + ": style " + std::to_string(document->styleNumber()) +
-                               " is not in the catalogue");
-    }
-    if (auto refused = document->fitToStyle(style->beatCount())) {
-        return reporter.refuse(*path + " is not a track document Korvane can play: " + *refused);
-    }
+    std::optional<LoadedDocument> loaded =
+        LoadedDocument::load(context, "check", *path, SessionLoader::Fitting::kToStems,
+                             [&](const std::string& message) { return reporter.refuse(message); });
+    if (!loaded) return CommandResult::kBadInput;
+    const LoadedSession& document = loaded->loaded;
+    const VXStyle* style = loaded->style();
     // Every file the blocks need, opened now rather than found missing while playing.
     const std::vector<EngineAssets::ContentFault> faults =
-        trackContentFaults(catalogue->layout(), *style, *document->track());
+        trackContentFaults(loaded->catalogue->layout(), *style, *loaded->track());
     const CommandResult result = faults.empty() ? CommandResult::kSuccess : CommandResult::kFailure;
 
-    const VXTrack& track = *document->track();
+    const VXTrack& track = *loaded->track();
     const std::uint64_t beats = track.beatsInTrack();
     const std::uint32_t beatsPerBar = style->beatCount() / 2;
     const std::uint64_t bars = beatsPerBar == 0 ? 0 : beats / beatsPerBar;
-    const Loop loop = loopFor(*document, bars);
+    const Loop loop = loopOf(document);
     const std::string& styleGenre = style->genre().name();
-    std::vector<std::string> notes = document->notes();
+    std::vector<std::string> notes = document.notes;
     if (loop.fromDocument) {
         for (std::string& note :
              TrackSummary::loopNotes(loop.startBar, loop.endBar, beats, beatsPerBar))
             notes.push_back(std::move(note));
     }
-    if (document->genreName() && *document->genreName() != styleGenre) {
-        notes.push_back("Genre \"" + *document->genreName() + "\" is not the genre of style " +
+    if (document.genreName && *document.genreName != styleGenre) {
+        notes.push_back("Genre \"" + *document.genreName + "\" is not the genre of style " +
                         std::to_string(style->number()) + " (\"" + styleGenre +
                         "\"): the style decides");
     }
-    const bool validSpeed = TrackDocument::isValidSpeed(document->playbackSpeed());
+    const bool validSpeed = document.speedWasValid;
     std::string timeSignature = timesignature::displayName(style->timeSignature());
     if (timeSignature.empty())
         timeSignature = "time signature code " + std::to_string(style->timeSignature());
-    const double speed = validSpeed ? document->speedFactor() : 1.0;
+    const double speed = validSpeed ? loaded->speedFactor() : 1.0;
     const TrackSummary summary = TrackSummary::of(track, *style, speed);
     const std::string beatNote = Tempo::beatNote(style->timeSignature());
     const std::string loopShown = TrackSummary::loopText(loop.startBar, loop.endBar);
@@ -174,7 +145,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                      {"valid", true},
                      {"name", optionalText(track.trackName())},
                      {"author", optionalText(track.trackAuthor())},
-                     {"genre", optionalText(document->genreName())},
+                     {"genre", optionalText(document.genreName)},
                      {"styleGenre", styleGenre},
                      {"style",
                       {{"number", style->number()},
@@ -197,9 +168,9 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                        {"startBar", loop.startBar},
                        {"endBar", loop.endBar}}},
                      {"loop", loopShown},
-                     {"speed", document->playbackSpeed()},
+                     {"speed", document.writtenSpeed},
                      {"speedValid", validSpeed},
-                     {"speedPlayed", document->speedFactor()},
+                     {"speedPlayed", loaded->speedFactor()},
                      {"notes", notes},
                      {"playable", faults.empty()},
                      {"contentFaults", faultsAsJson(faults)}};
@@ -225,11 +196,11 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     out << " (" << beatsPerBar << " beats per bar)\n";
     out << "  loop markers: " << loopShown
         << (loop.fromDocument ? "" : " (not in the document: the player's default)") << "\n";
-    out << "  speed:        " << shownNumber(document->playbackSpeed())
+    out << "  speed:        " << shownNumber(document.writtenSpeed)
         << (validSpeed ? "" : " (no valid speed)");
     if (validSpeed &&
-        document->speedFactor() != TrackDocument::singlePrecision(document->playbackSpeed()))
-        out << ", played at " << shownNumber(document->speedFactor());
+        loaded->speedFactor() != TrackDocument::singlePrecision(document.writtenSpeed))
+        out << ", played at " << shownNumber(loaded->speedFactor());
     out << "\n";
     out << "  tempo:        " << Tempo::bpmAt(style->bpm(), speed) << " BPM\n";
     out << "  duration:     " << Tempo::clock(summary.durationSeconds) << "\n";

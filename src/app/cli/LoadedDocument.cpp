@@ -1,30 +1,52 @@
 #include "cli/LoadedDocument.h"
 
-#include <algorithm>
 #include <sstream>
 
 #include "cli/CommandErrors.h"
 #include "cli/DocumentArgument.h"
 #include "model/ContentLayout.h"
-#include "model/VXStyle.h"
 
 namespace korvane::cli {
 
-std::optional<LoadedDocument> LoadedDocument::load(const CommandContext& context,
-                                                   const std::string& command,
-                                                   const std::string& path) {
+std::string LoadedDocument::refusalMessage(const std::string& path, const SessionRefusal& refusal) {
+    switch (refusal.reason) {
+        case SessionRefusal::Reason::kUnknownStyle:
+            return path + ": " + refusal.cause();
+        case SessionRefusal::Reason::kTooLong:
+            return path + " is not a track document Korvane can play: " + refusal.cause();
+        case SessionRefusal::Reason::kDocument:
+            break;
+    }
+    switch (refusal.document.reason) {
+        case DocumentReadFailure::Reason::kUnreadable:
+            return refusal.cause();  // names the path already
+        case DocumentReadFailure::Reason::kBeyondLimits:
+            return path + " is not a track document Korvane can play: " + refusal.cause();
+        default:
+            return path + " is not a track document: " + refusal.cause();
+    }
+}
+
+std::optional<LoadedDocument> LoadedDocument::load(
+    const CommandContext& context, const std::string& command, const std::string& path,
+    SessionLoader::Fitting fitting,
+    const std::function<CommandResult(const std::string&)>& refuse) {
     const auto fail = [&](const std::string& message) -> std::optional<LoadedDocument> {
-        complain(context, command, message, CommandResult::kBadInput);
+        if (refuse) {
+            refuse(message);
+        } else {
+            complain(context, command, message, CommandResult::kBadInput);
+        }
         return std::nullopt;
     };
+    const std::filesystem::path file = resolveDocument(context.roots, path);
+    // A document that is no track is refused before the catalogue is read.
     DocumentReadFailure failure;
-    std::optional<TrackDocument> document =
-        TrackDocument::read(resolveDocument(context.roots, path), &failure);
+    std::optional<TrackDocument> document = TrackDocument::read(file, &failure);
     if (!document) {
-        if (failure.reason == DocumentReadFailure::Reason::kUnreadable) return fail(failure.detail);
-        if (failure.reason == DocumentReadFailure::Reason::kBeyondLimits)
-            return fail(path + " is not a track document Korvane can play: " + failure.detail);
-        return fail(path + " is not a track document: " + failure.detail);
+        SessionRefusal refusal;
+        refusal.document = std::move(failure);
+        return fail(refusalMessage(path, refusal));
     }
     std::ostringstream warnings;  // catalogue faults are the catalogue command's to report
     std::optional<GenreCatalogue> catalogue = GenreCatalogue::load(context.roots, warnings);
@@ -34,18 +56,10 @@ std::optional<LoadedDocument> LoadedDocument::load(const CommandContext& context
     }
     LoadedDocument loaded;
     loaded.catalogue = std::make_unique<GenreCatalogue>(std::move(*catalogue));
-    loaded.style = loaded.catalogue->styleByNumber(document->styleNumber());
-    if (loaded.style == nullptr) {
-        return fail(path + ": style " + std::to_string(document->styleNumber()) +
-                    " is not in the catalogue");
-    }
-    if (auto refused = document->fitToStyle(loaded.style->beatCount())) {
-        return fail(path + " is not a track document Korvane can play: " + *refused);
-    }
-    loaded.speedWasValid = TrackDocument::isValidSpeed(document->playbackSpeed());
-    loaded.speedFactor = document->speedFactor();
-    loaded.loopMarkers = document->loopMarkers();
-    loaded.track = std::shared_ptr<VXTrack>(document->takeTrack());
+    SessionLoader::Result result =
+        SessionLoader(*loaded.catalogue).load(std::move(*document), fitting);
+    if (!result) return fail(refusalMessage(path, result.refusal));
+    loaded.loaded = std::move(*result.loaded);
     return loaded;
 }
 

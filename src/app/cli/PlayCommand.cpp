@@ -199,10 +199,11 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
 CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
     Options options;
     if (auto refusal = parse(args, options)) return usage(context, *refusal);
-    std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "play", *options.document);
+    std::optional<LoadedDocument> loaded = LoadedDocument::load(
+        context, "play", *options.document, SessionLoader::Fitting::kKeepBlocks);
     if (!loaded) return CommandResult::kBadInput;
-    const VXStyle& style = *loaded->style;
-    double speed = options.speed.value_or(loaded->speedFactor);
+    const VXStyle& style = *loaded->style();
+    double speed = options.speed.value_or(loaded->speedFactor());
     if (options.bpm) {
         std::string refusal;
         const auto factor = Tempo::speedFor(*options.bpm, style, &refusal);
@@ -210,7 +211,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         speed = *factor;
     }
     const auto beatsPerBar = std::max<std::int64_t>(style.beatCount() / 2, 1);
-    const auto beats = static_cast<std::int64_t>(loaded->track->beatsInTrack());
+    const auto beats = static_cast<std::int64_t>(loaded->track()->beatsInTrack());
     const std::int64_t bars = (beats + beatsPerBar - 1) / beatsPerBar;  // a part bar counts
     const std::int64_t wholeBars = beats / beatsPerBar;
     if (options.fromBar && *options.fromBar > bars) {
@@ -228,7 +229,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     }
     // What the document saved for the metronome, read before an engine speaks for it.
     const int metronomeIndex = static_cast<int>(style.genre().channelDescriptors().size()) - 1;
-    const auto channels = loaded->track->mixerState().mixerChannelStates();
+    const auto channels = loaded->track()->mixerState().mixerChannelStates();
     const bool savedMetronomeOn = metronomeIndex >= 0 &&
                                   static_cast<std::size_t>(metronomeIndex) < channels.size() &&
                                   !channels[static_cast<std::size_t>(metronomeIndex)].mute();
@@ -309,8 +310,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         }
     }
     // The order a document's values are applied in: style, track, speed, loop markers.
-    engine->setCurrentStyle(loaded->style);
-    engine->setCurrentTrack(loaded->track);
+    engine->setCurrentStyle(loaded->style());
+    engine->setCurrentTrack(loaded->track());
     engine->setSpeedFactor(speed);
     engine->setIsMetronomeMute(!options.metronome.value_or(savedMetronomeOn));
     if (options.countIn) engine->setCountIn(*options.countIn);
@@ -322,23 +323,24 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         // Playing on from a bar is a loop starting there; without a terminal, once to the end.
         engine->setLoopStartBarNumber(*options.fromBar - 1);
         std::int64_t end = terminal.active() ? wholeBars : -1;
-        if (terminal.active() && loaded->loopMarkers && loaded->loopMarkers->endBar > 0)
-            end = loaded->loopMarkers->endBar;
+        if (terminal.active() && loaded->loaded.loopMarkers &&
+            loaded->loaded.loopMarkers->endBar > 0)
+            end = loaded->loaded.loopMarkers->endBar;
         engine->setLoopEndBarNumber(end > *options.fromBar - 1 ? end : -1);
-    } else if (loaded->loopMarkers && terminal.active()) {
-        if (loaded->loopMarkers->startBar >= bars) {
+    } else if (loaded->loaded.loopMarkers && terminal.active()) {
+        if (loaded->loaded.loopMarkers->startBar >= bars) {
             // The loop would begin after the last bar: nothing would play.
             closeEngine();
             return complain(context, "play",
                             "the document's loop starts at bar " +
-                                std::to_string(loaded->loopMarkers->startBar + 1) +
+                                std::to_string(loaded->loaded.loopMarkers->startBar + 1) +
                                 ": the track has " + std::to_string(bars) +
                                 " bars (give --loop or --from)",
                             CommandResult::kBadInput);
         }
-        engine->setLoopStartBarNumber(loaded->loopMarkers->startBar);
-        if (loaded->loopMarkers->endBar != 0)
-            engine->setLoopEndBarNumber(loaded->loopMarkers->endBar);
+        engine->setLoopStartBarNumber(loaded->loaded.loopMarkers->startBar);
+        if (loaded->loaded.loopMarkers->endBar != 0)
+            engine->setLoopEndBarNumber(loaded->loaded.loopMarkers->endBar);
     } else if (!terminal.active()) {
         // Nobody to press q: once through, then stop.
         engine->setLoopStartBarNumber(-1);

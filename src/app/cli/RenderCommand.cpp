@@ -209,23 +209,24 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         fs::remove(wav, error);
     }
 
-    std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "render", document);
+    std::optional<LoadedDocument> loaded =
+        LoadedDocument::load(context, "render", document, SessionLoader::Fitting::kToStems);
     if (!loaded) return CommandResult::kBadInput;
-    double speed = options.speed.value_or(loaded->speedFactor);
+    double speed = options.speed.value_or(loaded->speedFactor());
     if (options.bpm) {
         std::string refusal;
-        const auto factor = Tempo::speedFor(*options.bpm, *loaded->style, &refusal);
+        const auto factor = Tempo::speedFor(*options.bpm, *loaded->style(), &refusal);
         if (!factor) return badInput(context, document + ": " + refusal);
         speed = *factor;
-    } else if (!options.speed && !loaded->speedWasValid) {
+    } else if (!options.speed && !loaded->loaded.speedWasValid) {
         note(context, "render", document + " has no valid speed; rendering at 1.0");
     }
     // Every file the track needs, before anything is written: a block must never render as
     // silence because its stem is missing or cut short. Checked by decoding each file once, on
     // every core, into the cache the rendering then plays from.
     DecodedFileCache files;
-    const auto faults = trackContentFaults(loaded->catalogue->layout(), *loaded->style,
-                                           *loaded->track, /*decodeStems=*/true, &files);
+    const auto faults = trackContentFaults(loaded->catalogue->layout(), *loaded->style(),
+                                           *loaded->track(), /*decodeStems=*/true, &files);
     if (!faults.empty()) {
         return complain(context, "render",
                         "cannot read " + faults.front().path.string() + ": " +
@@ -237,11 +238,11 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
     }
 
     context.roots.createWritableFolders();
-    const VXGenre& genre = loaded->style->genre();
+    const VXGenre& genre = loaded->style()->genre();
     const int metronomeIndex = static_cast<int>(genre.channelDescriptors().size()) - 1;
     RenderSession::Job job;
-    job.track = loaded->track;
-    job.style = loaded->style;
+    job.track = loaded->track();
+    job.style = loaded->style();
     job.blockLevelMixing = options.automation;
     job.speedFactor = speed;
     job.countIn = options.countIn.value_or(0);
@@ -251,7 +252,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         job.countIn = stored >= 0 && stored <= 2 ? static_cast<int>(stored) : 0;
     }
     // The click as the document saved it unless the command line says otherwise.
-    const auto channels = loaded->track->mixerState().mixerChannelStates();
+    const auto channels = loaded->track()->mixerState().mixerChannelStates();
     const bool savedMetronomeOn = metronomeIndex >= 0 &&
                                   static_cast<std::size_t>(metronomeIndex) < channels.size() &&
                                   !channels[static_cast<std::size_t>(metronomeIndex)].mute();
@@ -261,14 +262,14 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
     if (options.loops > 1) {
         // The loop as the player takes it from the document: its whole bars by default, an end
         // of 0 standing for the last bar.
-        const std::uint32_t perBar = std::max<std::uint32_t>(loaded->style->beatCount() / 2, 1);
-        const auto wholeBars = static_cast<std::int64_t>(loaded->track->beatsInTrack() / perBar);
+        const std::uint32_t perBar = std::max<std::uint32_t>(loaded->style()->beatCount() / 2, 1);
+        const auto wholeBars = static_cast<std::int64_t>(loaded->track()->beatsInTrack() / perBar);
         std::int64_t start = 0;
         std::int64_t end = wholeBars;
-        if (loaded->loopMarkers) {
-            start = std::max<std::int64_t>(loaded->loopMarkers->startBar, 0);
-            if (loaded->loopMarkers->endBar > 0)
-                end = std::min(loaded->loopMarkers->endBar, wholeBars);
+        if (loaded->loaded.loopMarkers) {
+            start = std::max<std::int64_t>(loaded->loaded.loopMarkers->startBar, 0);
+            if (loaded->loaded.loopMarkers->endBar > 0)
+                end = std::min(loaded->loaded.loopMarkers->endBar, wholeBars);
         }
         if (end <= start) {
             return badInput(context, document + ": the loop markers hold no whole bar to repeat (" +

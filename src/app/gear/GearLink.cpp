@@ -219,7 +219,11 @@ void GearLink::perform(ControlAction action, double seconds) {
             }
             const double styleBpm = static_cast<double>(style->bpm());
             const double speed = TapTempo::speedFor(*bpm, styleBpm);
-            m_engine.setSpeedFactor(speed);
+            if (m_setSpeed) {
+                m_setSpeed(speed);
+            } else {
+                m_engine.setSpeedFactor(speed);
+            }
             tell(action, "tempo " + std::to_string(std::lround(speed * styleBpm)) + " BPM");
             return;
         }

@@ -45,6 +45,10 @@ class GearLink {
 
     JackSyncPorts& ports() { return *m_ports; }
     void setActionReport(ActionReport report) { m_report = std::move(report); }
+    // Where a tapped tempo goes: the application's session, which tells the engine; the engine
+    // itself when none is given.
+    using SpeedSetter = std::function<void(double speedFactor)>;
+    void setSpeedSetter(SpeedSetter setter) { m_setSpeed = std::move(setter); }
 
     // Does what a press asks, `seconds` on the frame clock (taps are timed by it).
     void perform(ControlAction action, double seconds);
@@ -80,6 +84,7 @@ class GearLink {
     std::unique_ptr<JackSyncPorts> m_ports;
     RunLoop::TimerId m_timer = RunLoop::kNoTimer;
     ActionReport m_report;
+    SpeedSetter m_setSpeed;
     TapTempo m_taps;
     std::string m_sessionText;
     std::uint64_t m_session = 0;

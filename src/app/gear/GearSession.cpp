@@ -30,6 +30,7 @@ std::string GearSession::open(const GearSettings& choices) {
     m_link = GearLink::attach(m_engine, m_mainLoop, choices.options(), &whyNot);
     if (!m_link) return whyNot;
     m_link->setActionReport(m_report);
+    m_link->setSpeedSetter(m_setSpeed);
     return {};
 }
 
@@ -65,6 +66,11 @@ void GearSession::stopLearning() {
 void GearSession::setActionReport(GearLink::ActionReport report) {
     m_report = std::move(report);
     if (m_link) m_link->setActionReport(m_report);
+}
+
+void GearSession::setSpeedSetter(GearLink::SpeedSetter setter) {
+    m_setSpeed = std::move(setter);
+    if (m_link) m_link->setSpeedSetter(m_setSpeed);
 }
 
 std::string GearSession::ports() const {

@@ -34,6 +34,8 @@ class GearSession final : public GearService {
     GearLink* link() { return m_link.get(); }
     // What foot-switch presses and the transport did, for notices; kept across applies.
     void setActionReport(GearLink::ActionReport report);
+    // Where a tapped tempo goes; kept across applies.
+    void setSpeedSetter(GearLink::SpeedSetter setter);
 
   private:
     std::string open(const GearSettings& choices);
@@ -43,6 +45,7 @@ class GearSession final : public GearService {
     UserSettings& m_settings;
     GearSettings m_current;
     std::unique_ptr<GearLink> m_link;
+    GearLink::SpeedSetter m_setSpeed;
     GearLink::ActionReport m_report;
 };
 

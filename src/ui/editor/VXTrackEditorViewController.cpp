@@ -10,6 +10,7 @@
 #include "engine/VXAudioService.h"
 #include "model/GenreCatalogue.h"
 #include "model/NotificationNames.h"
+#include "model/TrackTitle.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
@@ -21,40 +22,38 @@
 #include "platform/audio/AudioFileReader.h"
 #include "platform/midi/GearService.h"
 #include "service/VXBackingTrackService.h"
-#include "ui/base/VXNavigationController.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
+#include "ui/base/VXNavigationController.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXPopoverMenuView.h"
 #include "ui/editor/TempoSlider.h"
-#include "ui/library/VXGenreSelectorViewController.h"
-#include "ui/keys/VXKeySelectorViewController.h"
-#include "ui/mixer/VXMixerViewController.h"
+#include "ui/editor/TrackBuilderViewController.h"
 #include "ui/files/PanelPresentation.h"
 #include "ui/files/VXOpenTrackViewController.h"
 #include "ui/files/VXRecordingViewController.h"
 #include "ui/files/VXSaveTrackViewController.h"
 #include "ui/files/VXShareTrackViewController.h"
-#include "ui/editor/TrackBuilderViewController.h"
 #include "ui/info/InfoSettings.h"
 #include "ui/info/ScreenPresenter.h"
 #include "ui/info/VXBiographyViewController.h"
 #include "ui/info/VXHelpViewController.h"
 #include "ui/info/VXLinksViewController.h"
-#include "ui/timeline/TrackSnapshot.h"
+#include "ui/keys/VXKeySelectorViewController.h"
+#include "ui/library/VXGenreSelectorViewController.h"
+#include "ui/mixer/VXMixerViewController.h"
 #include "ui/settings/TapTempoControl.h"
 #include "ui/settings/VXGearSettingsView.h"
+#include "ui/timeline/TrackSnapshot.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
 namespace korvane {
 namespace {
-
-constexpr double kModeSeconds = 0.3;
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
@@ -81,9 +80,7 @@ void VXTrackEditorViewController::observeNotifications() {
     n.addObserver(this, kTrackModifiedNotification,
                   [this](const Notification&) { updateTitleLabels(); });
     n.addObserver(this, kTrackChangedNotification, [this](const Notification&) { trackChanged(); });
-    n.addObserver(this, kDidBecomeActiveNotification, [this](const Notification&) {
-        m_checkLoadTimer = TimerHandle::after(m_c.loop, 0.75, [this] { checkLoad(); });
-    });
+    n.addObserver(this, kDidBecomeActiveNotification, [this](const Notification&) { checkLoad(); });
     n.addObserver(this, kPlaybackStartedNotification,
                   [this](const Notification&) { updatePlaybackMonitor(); });
     n.addObserver(this, kPlaybackStoppedNotification,
@@ -96,7 +93,7 @@ void VXTrackEditorViewController::viewDidLoad() {
     trackChanged();
     // T, and taps on the tempo bar, set the tempo; the knob and its title follow.
     new TapTempoControl(
-        m_c.engine, m_c.loop, m_root, m_barBackground, [this] { return isTempoEditing(); },
+        m_c.service, m_c.loop, m_root, m_barBackground, [this] { return isTempoEditing(); },
         [this] {
             m_previousBPMButtonPosition = -1.0;
             drawBpmButton(isTempoEditing(), false);
@@ -106,7 +103,7 @@ void VXTrackEditorViewController::viewDidLoad() {
 
 void VXTrackEditorViewController::viewDidAppear() {
     if (VXNotificationView* bar = VXNotificationView::instance()) bar->attachTo(m_root);
-    m_checkLoadTimer = TimerHandle::after(m_c.loop, 0.75, [this] { checkLoad(); });
+    checkLoad();
 }
 
 // ---- state ----
@@ -164,18 +161,9 @@ VXAlertView* VXTrackEditorViewController::visibleAlert() const {
 void VXTrackEditorViewController::updateTitleLabels() {
     if (!m_genreLabel) return;
     m_previousBPMButtonPosition = -1.0;
-    const std::shared_ptr<VXTrack> track = m_c.engine.currentTrack();
-    const VXGenre* genre = m_c.engine.currentGenre();
-    QString title;
-    if (track && track->trackName() && !track->trackName()->empty()) {
-        title = fromStd(*track->trackName());
-    } else if (genre && genre->parentGenre()) {
-        title = fromStd(genre->parentGenre()->name());
-    } else if (genre) {
-        title = fromStd(genre->name());
-    }
-    if (track && track->trackState() == VXTrack::kTrackStateModified) title += QLatin1Char('*');
-    m_genreLabel->setText(title);
+    const Session& session = m_c.service.session();
+    const VXGenre* genre = session.genre();
+    m_genreLabel->setText(fromStd(trackTitle(session.track().get(), genre)));
     const double ds = LayoutEngine::deviceScale();
     // The titles keep clear of the buttons at the top right: a long title shrinks, then elides.
     const double titleRight = m_joinButton->frame().left() - 10 * ds;
@@ -188,7 +176,7 @@ void VXTrackEditorViewController::updateTitleLabels() {
     };
     m_genreLabel->setOrigin(QPointF(14 * ds, 2 * ds));
     fitTitle(m_genreLabel);
-    const VXStyle* style = m_c.engine.currentStyle();
+    const VXStyle* style = m_c.service.currentStyle();
     m_subGenreLabel->setText(genre && style ? QStringLiteral("%1 %2")
                                                   .arg(fromStd(genre->name()))
                                                   .arg(static_cast<qlonglong>(style->number()))
@@ -199,9 +187,9 @@ void VXTrackEditorViewController::updateTitleLabels() {
 }
 
 void VXTrackEditorViewController::updateBPM() {
-    const VXStyle* style = m_c.engine.currentStyle();
+    const VXStyle* style = m_c.service.currentStyle();
     const std::uint64_t bpm =
-        TempoSlider::displayedBpm(style ? style->bpm() : 0, m_c.engine.speedFactor());
+        TempoSlider::displayedBpm(style ? style->bpm() : 0, m_c.service.speedFactor());
     const QString title = QStringLiteral("%1\nBPM").arg(static_cast<qulonglong>(bpm));
     m_bpmButton->setTitle(VXButton::State::Normal, title);
     m_bpmButton->setTitle(VXButton::State::Selected, title);
@@ -223,7 +211,7 @@ void VXTrackEditorViewController::drawBpmButton(bool selected, bool animated) {
         const QRectF bar = m_barBackground->frame();
         const double centre = m_previousBPMButtonPosition >= 0.0
                                   ? m_previousBPMButtonPosition
-                                  : TempoSlider::knobCentreForSpeed(m_c.engine.speedFactor(),
+                                  : TempoSlider::knobCentreForSpeed(m_c.service.speedFactor(),
                                                                     bar.left(), bar.width());
         target.moveCenter(QPointF(centre, target.center().y()));
     } else {
@@ -256,17 +244,17 @@ void VXTrackEditorViewController::dragBpmKnob(double dx) {
     const double centre = std::clamp(knob.center().x() + dx, bar.left(), bar.left() + bar.width());
     knob.moveCenter(QPointF(centre, knob.center().y()));
     m_bpmButton->setFrame(knob);
-    const VXStyle* style = m_c.engine.currentStyle();
+    const VXStyle* style = m_c.service.currentStyle();
     const double exactCentre = m_bpmButton->frame().center().x();
-    m_c.engine.setSpeedFactor(TempoSlider::speedForKnobCentre(exactCentre, bar.left(), bar.width(),
-                                                              style ? style->bpm() : 0));
+    m_c.service.setSpeedFactor(TempoSlider::speedForKnobCentre(exactCentre, bar.left(), bar.width(),
+                                                               style ? style->bpm() : 0));
     updateBPM();
     m_previousBPMButtonPosition = exactCentre;
 }
 
 void VXTrackEditorViewController::resetBpmButtonPressed() {
     m_previousBPMButtonPosition = -1.0;
-    m_c.engine.setSpeedFactor(1.0);
+    m_c.service.setSpeedFactor(1.0);
     drawBpmButton(true, true);
     report(QStringLiteral("BPM reset"));
 }
@@ -439,7 +427,7 @@ void VXTrackEditorViewController::rewindButtonPressed() {
 void VXTrackEditorViewController::selectedTrackItemDidChange(
     const std::shared_ptr<VXTrackItem>& item) {
     m_selectTrackItem = item;
-    const VXStyle* style = m_c.engine.currentStyle();
+    const VXStyle* style = m_c.service.currentStyle();
     const std::uint32_t halfBlock = style ? style->beatCount() / 2 : 0;
     keySelectorSetCurrentKey(item ? item->key() : 0);
     keySelectorSetCurrentBlockType(item ? item->blockType() : 0, item ? item->keyVariation() : 0);
@@ -448,7 +436,7 @@ void VXTrackEditorViewController::selectedTrackItemDidChange(
 
 void VXTrackEditorViewController::selectedTrackItemDidUpdate(
     const std::shared_ptr<VXTrackItem>& item) {
-    const VXStyle* style = m_c.engine.currentStyle();
+    const VXStyle* style = m_c.service.currentStyle();
     const std::uint32_t halfBlock = style ? style->beatCount() / 2 : 0;
     keySelectorSetEndEnabled(item ? item->beatCount() == halfBlock : halfBlock == 0);
 }
@@ -479,7 +467,7 @@ void VXTrackEditorViewController::hasResignedFirstResponder() {
 void VXTrackEditorViewController::keySelectorDidSelectKey(int key, int variation, int blockType) {
     if (!isEditMode()) return;
     if (timelineIsAdding()) {
-        const VXStyle* style = m_c.engine.currentStyle();
+        const VXStyle* style = m_c.service.currentStyle();
         const std::uint32_t beats = style ? style->beatCount() : VXTrack::kDefaultBeatCount;
         // A new block is always a normal one of a full block's length.
         timelineAddTrackItem(VXBackingTrackService::trackItemWithKey(key, variation, beats));
@@ -509,7 +497,7 @@ void VXTrackEditorViewController::trackBuilderDidUpdateWithTrack(
     const TrackSnapshot rebuilt = TrackSnapshot::of(*track);
     if (before) before->restoreInto(*track);
     track->setTrackState(VXTrack::kTrackStateModified);
-    m_c.engine.setCurrentTrack(track);
+    m_c.service.setCurrentTrack(track);
     m_c.notifications.post(kTrackChangedNotification, this);
     if (before) {
         rebuilt.restoreInto(*track);
@@ -518,319 +506,5 @@ void VXTrackEditorViewController::trackBuilderDidUpdateWithTrack(
     }
     timelineRemoveBarButtonLimits();
 }
-
-// ---- other screens ----
-
-void VXTrackEditorViewController::notAvailable(const QString& screen) {
-    qInfo().noquote() << "korvane: the" << screen << "is not part of this build yet";
-}
-
-void VXTrackEditorViewController::setJoinOff() {
-    m_joinButton->setBackgroundImage(VXButton::State::Normal, QStringLiteral("JoinOff"));
-}
-
-double VXTrackEditorViewController::joinAlpha() const {
-    return InfoSettings::address(m_c.settings, kJoinAddressKey).isEmpty() ? 0.35 : 1.0;
-}
-
-void VXTrackEditorViewController::loadMixer() {
-    if (isMenuOpen()) drawActionMenu(true);
-    setJoinOff();
-    auto* mixer = new VXMixerViewController({m_c.service, m_c.engine, m_c.loop, m_c.notifications,
-                                             m_c.analytics, m_c.settings, m_c.openUrl});
-    mixer->setLoopStartIndex(static_cast<std::uint64_t>(m_c.engine.loopStartBarNumber()));
-    mixer->setLoopEndIndex(static_cast<std::uint64_t>(m_c.engine.loopEndBarNumber()));
-    VXMixerViewController::present(mixer, m_root, qobject_cast<VXNavigationController*>(parent()));
-}
-
-void VXTrackEditorViewController::genreButtonPressed() {
-    if (m_c.engine.isRecording()) return;
-    drawActionMenu(true);
-    drawBpmButton(false, true);
-    timelineDeselectAllTrackItems();
-    timelineLayoutAnimated(true);
-    setJoinOff();
-    auto* navigation = qobject_cast<VXNavigationController*>(parent());
-    if (!navigation) return notAvailable(QStringLiteral("genre browser"));
-    auto* browser = new VXGenreSelectorViewController({m_c.service, m_c.engine, m_c.notifications,
-                                                       m_c.analytics, m_c.settings, m_c.openUrl,
-                                                       VXAudioService::instance()});
-    browser->setDelegate(this);
-    navigation->pushFadeViewController(browser);
-}
-
-void VXTrackEditorViewController::genreSelectorViewController(VXGenreSelectorViewController&,
-                                                              const VXGenre*) {
-    m_genreButton->setSelected(false);
-}
-
-void VXTrackEditorViewController::genreSelectorViewControllerDidLoadDemo(
-    VXGenreSelectorViewController&) {
-    m_genreButton->setSelected(false);
-}
-
-void VXTrackEditorViewController::bioButtonPressed() {
-    setJoinOff();
-    ScreenPresenter::pushFade(
-        m_root, new VXBiographyViewController(m_c.service.catalogue().layout().roots().resources,
-                                              m_c.analytics, this));
-}
-
-void VXTrackEditorViewController::openAddress(const char* key, const QString& what) {
-    const QString address =
-        m_c.settings ? QString::fromStdString(m_c.settings->text(key)) : QString();
-    if (address.isEmpty()) {
-        qInfo().noquote() << "korvane: no address is set for the" << what << "(setting" << key
-                          << ")";
-        return;
-    }
-    const QUrl url(address);
-    if (m_c.openUrl) {
-        m_c.openUrl(url);
-    } else {
-        QDesktopServices::openUrl(url);
-    }
-}
-
-void VXTrackEditorViewController::joinButtonPressed() {
-    openAddress(kJoinAddressKey, QStringLiteral("join page"));
-    setJoinOff();
-}
-
-void VXTrackEditorViewController::helpButtonPressed() {
-    VXHelpViewController::openHelp(HelpTopic::Play, m_root, m_c.settings, m_c.openUrl);
-    setJoinOff();
-    report(QStringLiteral("Main help loaded"));
-}
-
-void VXTrackEditorViewController::editorHelpButtonPressed() {
-    VXHelpViewController::openHelp(HelpTopic::Edit, m_root, m_c.settings, m_c.openUrl);
-    report(QStringLiteral("Editor help loaded"));
-}
-
-void VXTrackEditorViewController::trackBuilderButtonTapped() {
-    const std::shared_ptr<VXTrack> track = m_c.engine.currentTrack();
-    const std::int64_t beatsPerBar = m_c.engine.beatsPerBar();
-    if (!track || beatsPerBar <= 0) return;
-    TrackBuilderViewController* builder = TrackBuilderViewController::createWith(
-        track, static_cast<std::uint32_t>(beatsPerBar), this, {m_c.settings, m_c.openUrl}, this);
-    if (!builder) return;
-    m_trackBeforeBuilder = std::make_unique<TrackSnapshot>(TrackSnapshot::of(*track));
-    ScreenPresenter::presentOver(m_root, builder);
-}
-
-// ---- file menu ----
-
-void VXTrackEditorViewController::showAlert(const QString& title, const QString& message,
-                                            std::function<void(int)> answer) {
-    auto* alert =
-        new VXAlertView(title, message, QStringLiteral("No"), {QStringLiteral("Yes")}, m_root);
-    alert->show(std::move(answer));
-}
-
-void VXTrackEditorViewController::neoButtonPressed() {
-    if (isMenuOpen()) actionButtonPressed();
-    showAlert(
-        QStringLiteral("New Track"),
-        QStringLiteral("Do you want to create a new track? You will lose any unsaved changes!"),
-        [this](int index) {
-            if (index == 1) m_c.service.neoTrack();
-            m_c.service.setUrlToLoad(std::nullopt);
-        });
-}
-
-void VXTrackEditorViewController::saveButtonPressed() {
-    if (isMenuOpen()) actionButtonPressed();
-    showFilesPanel(new VXSaveTrackViewController(filesContext(), this, this));
-}
-
-void VXTrackEditorViewController::openButtonPressed() {
-    if (isMenuOpen()) actionButtonPressed();
-    showFilesPanel(new VXOpenTrackViewController(filesContext(), this, this));
-}
-
-void VXTrackEditorViewController::shareButtonPressed() {
-    if (isMenuOpen()) actionButtonPressed();
-    showFilesPanel(new VXShareTrackViewController(filesContext(), this, this));
-}
-
-// ---- file panels ----
-
-FilesContext VXTrackEditorViewController::filesContext() const {
-    return FilesContext{.service = m_c.service,
-                        .engine = m_c.engine,
-                        .loop = m_c.loop,
-                        .notifications = m_c.notifications,
-                        .analytics = m_c.analytics,
-                        .settings = m_c.settings,
-                        .sounds = VXAudioService::instance(),
-                        .host = m_root,
-                        .openUrl = m_c.openUrl};
-}
-
-void VXTrackEditorViewController::showFilesPanel(VXFilesPanel* panel) {
-    // One panel at a time; a new one replaces the one showing.
-    if (m_filesPanel) panelpresentation::hide(m_filesPanel, m_root);
-    m_filesPanel = panel;
-    panelpresentation::show(panel, m_root);
-}
-
-void VXTrackEditorViewController::hideFilesPanel(VXFilesPanel* panel) {
-    if (m_filesPanel == panel) m_filesPanel = nullptr;
-    panelpresentation::hide(panel, m_root);
-}
-
-void VXTrackEditorViewController::saveTrackViewControllerWasDismissed(
-    VXSaveTrackViewController* controller) {
-    hideFilesPanel(controller);
-}
-
-void VXTrackEditorViewController::openTrackViewControllerDidCancel(
-    VXOpenTrackViewController* controller) {
-    hideFilesPanel(controller);
-}
-
-void VXTrackEditorViewController::openTrackViewControllerDidOpenTrack(
-    VXOpenTrackViewController* controller) {
-    hideFilesPanel(controller);
-}
-
-void VXTrackEditorViewController::shareTrackViewControllerWasDismissed(
-    VXShareTrackViewController* controller) {
-    hideFilesPanel(controller);
-}
-
-void VXTrackEditorViewController::recordionViewControllerWasDismissed(
-    VXRecordingViewController* controller, bool successful) {
-    hideFilesPanel(controller);
-    if (successful) VXNotificationView::showMessage(QStringLiteral("Recording Saved"));
-}
-
-void VXTrackEditorViewController::moreButtonPressed() {
-    if (isMenuOpen()) actionButtonPressed();
-    if (m_linksViewController) ScreenPresenter::dismiss(m_linksViewController);
-    m_linksViewController =
-        new VXLinksViewController({.settings = m_c.settings,
-                                   .analytics = m_c.analytics,
-                                   .resources = m_c.service.catalogue().layout().roots().resources,
-                                   .openUrl = m_c.openUrl},
-                                  this);
-    m_linksViewController->setDelegate(this);
-    ScreenPresenter::presentOver(m_root, m_linksViewController);
-}
-
-void VXTrackEditorViewController::gearSettingsRequested() {
-    if (isMenuOpen()) actionButtonPressed();
-    (new VXGearSettingsView(GearService::instance(), m_root))->show();
-}
-
-void VXTrackEditorViewController::didDismissLinksViewController(VXLinksViewController& links) {
-    ScreenPresenter::dismiss(&links);
-    if (m_linksViewController == &links) m_linksViewController = nullptr;
-}
-
-void VXTrackEditorViewController::linksViewControllerDidRequestGearSettings(
-    VXLinksViewController& links) {
-    didDismissLinksViewController(links);
-    gearSettingsRequested();
-}
-
-// ---- handed-over documents and recordings ----
-
-void VXTrackEditorViewController::checkLoad() {
-    const std::optional<std::string>& pending = m_c.service.urlToLoad();
-    QString path;
-    if (pending) {
-        const QString text = fromStd(*pending);
-        const QUrl url(text);
-        path = url.isLocalFile() ? url.toLocalFile() : text;
-    }
-    if (path.isEmpty()) {
-        m_c.service.setUrlToLoad(std::nullopt);
-        return;
-    }
-    if (visibleAlert()) return;  // one question at a time; asked again on the next check
-    showAlert(QStringLiteral("Open Track"),
-              QStringLiteral("Do you want to open this track? You will lose any unsaved changes!"),
-              [this, path](int index) {
-                  m_c.service.setUrlToLoad(std::nullopt);
-                  if (index != 1 ||
-                      m_c.service.openTrack(std::filesystem::path(path.toStdString())))
-                      return;
-                  // Nothing was opened; the track stays as it was and the alert says why.
-                  auto* alert = new VXAlertView(
-                      QStringLiteral("Can't Open Track"),
-                      QString::fromStdString(m_c.service.lastOpenError()), QStringLiteral("OK"),
-                      {}, m_root);
-                  alert->show([](int) {});
-              });
-}
-
-void VXTrackEditorViewController::handleRecording() {
-    m_recordingTimer = TimerHandle::after(m_c.loop, 1.0, [this] {
-        const std::filesystem::path path = m_c.engine.recordedFilePath(false);
-        std::error_code error;
-        if (path.empty() || !std::filesystem::exists(path, error)) return;
-        const auto reader = AudioFileReader::open(path);
-        if (!reader || reader->length() <= 0) return;
-        showFilesPanel(new VXRecordingViewController(
-            filesContext(), QString::fromStdString(path.string()), this, this));
-    });
-}
-
-// ---- analytics ----
-
-void VXTrackEditorViewController::report(const QString& phrase) {
-    if (m_c.analytics) m_c.analytics->event(phrase.toStdString());
-}
-
-void VXTrackEditorViewController::report(const QString& phrase, const QString& key,
-                                         const QString& value) {
-    if (m_c.analytics)
-        m_c.analytics->event(phrase.toStdString(), {{key.toStdString(), value.toStdString()}});
-}
-
-// ---- timeline hand-off ----
-
-void VXTrackEditorViewController::timelineSetMustZoom(bool mustZoom) {
-    m_timeline->setMustZoom(mustZoom);
-}
-void VXTrackEditorViewController::timelineDeselectAllTrackItems() {
-    m_timeline->deselectAllTrackItems();
-}
-void VXTrackEditorViewController::timelineLayoutAnimated(bool animated) {
-    m_timeline->layoutAnimated(animated);
-}
-bool VXTrackEditorViewController::timelineIsAdding() const { return m_timeline->isAdding(); }
-void VXTrackEditorViewController::timelineAddTrackItem(const std::shared_ptr<VXTrackItem>& item) {
-    m_timeline->addTrackItem(new VXTrackItemView(item));
-}
-void VXTrackEditorViewController::timelineScaleSelectedTrack(const VXGesture& pinch) {
-    m_timeline->scaleSelectedTrack(pinch);
-}
-void VXTrackEditorViewController::timelineResignInput() { m_timeline->resignInput(); }
-void VXTrackEditorViewController::timelineRenderBarLabels() { m_timeline->renderBarLabels(); }
-void VXTrackEditorViewController::timelineRemoveBarButtonLimits() {
-    m_timeline->removeBarButtonLimits();
-}
-void VXTrackEditorViewController::timelineSetTransportAlpha(qreal alpha, bool touchable) {
-    for (VXButton* button : {m_timeline->recordButton(), m_timeline->countinButton()}) {
-        VXAnimator::fade(button, alpha, kModeSeconds);
-        button->setUserInteractionEnabled(touchable);
-    }
-}
-
-// ---- key selector hand-off ----
-
-void VXTrackEditorViewController::keySelectorSetCurrentKey(int key) {
-    m_keySelector->setCurrentKey(key);
-}
-void VXTrackEditorViewController::keySelectorSetCurrentBlockType(int blockType, int variation) {
-    m_keySelector->setCurrentBlockType(blockType, variation);
-}
-void VXTrackEditorViewController::keySelectorSetEndEnabled(bool enabled) {
-    m_keySelector->setEndEnabled(enabled);
-}
-void VXTrackEditorViewController::keySelectorRedrawKeys() { m_keySelector->redrawKeys(); }
 
 }  // namespace korvane

@@ -10,13 +10,13 @@
 #include "ui/base/VXGesture.h"
 #include "ui/base/VXPopoverMenuViewDelegate.h"
 #include "ui/base/VXViewController.h"
-#include "ui/library/VXGenreSelectorViewControllerDelegate.h"
-#include "ui/keys/VXKeySelectorViewControllerDelegate.h"
+#include "ui/editor/TrackBuilderViewControllerDelegate.h"
 #include "ui/files/FilesContext.h"
 #include "ui/files/VXFilesPanel.h"
 #include "ui/files/VXFilesPanelDelegates.h"
-#include "ui/editor/TrackBuilderViewControllerDelegate.h"
 #include "ui/info/VXLinksViewControllerDelegate.h"
+#include "ui/keys/VXKeySelectorViewControllerDelegate.h"
+#include "ui/library/VXGenreSelectorViewControllerDelegate.h"
 #include "ui/timeline/VXTrackContentViewControllerDelegate.h"
 
 namespace korvane {
@@ -169,6 +169,9 @@ class VXTrackEditorViewController : public VXViewController,
     void viewDidLoad() override;
 
   private:
+    // How long a change of mode takes to fade in.
+    static constexpr double kModeSeconds = 0.3;
+
     // ---- building ----
     VXButton* buttonWithImageName(const QString& icon, bool isSmall);
     VXButton* buttonWithBackgroundImageName(const QString& background);
@@ -262,7 +265,6 @@ class VXTrackEditorViewController : public VXViewController,
     TimerHandle m_touchTimer;
     // Touches are held back for a moment after Space or Home; keys are not.
     bool m_touchesHeldBriefly = false;
-    TimerHandle m_checkLoadTimer;
     TimerHandle m_recordingTimer;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/VXAudioService.h"
 #include "model/DocumentNaming.h"
 #include "model/NotificationNames.h"
+#include "model/SessionLoader.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
 #include "platform/NotificationCenter.h"
@@ -26,7 +27,6 @@
 #include "ui/files/MailHandOff.h"
 #include "ui/files/MailTexts.h"
 #include "ui/files/PanelRootView.h"
-#include "ui/files/SavedTrackForRendering.h"
 #include "ui/files/VXShareSheetView.h"
 #include "ui/files/VXTrackListView.h"
 
@@ -410,17 +410,19 @@ void VXShareTrackViewController::createEmailWithAudio(bool audio, bool kvfFile) 
 // ---- rendering and conversion ----
 
 void VXShareTrackViewController::renderAudio(bool blockLevelMixing) {
-    std::string why;
+    // The saved document as it stands, in its own style and speed, whatever the editor has open.
     const std::filesystem::path document = m_documentToShare.toStdString();
-    std::optional<SavedTrackForRendering> loaded =
-        SavedTrackForRendering::load(document, m_c.service, &why);
-    if (!loaded) {
-        showMessage(
-            QStringLiteral("This track cannot be rendered: %1.").arg(QString::fromStdString(why)));
+    const SessionLoader::Result result =
+        m_c.service.loader().load(document, SessionLoader::Fitting::kToStems);
+    if (!result) {
+        showMessage(QStringLiteral("This track cannot be rendered: %1.")
+                        .arg(QString::fromStdString(result.refusal.cause())));
         return;
     }
-    const std::string fileName = documentnaming::savedTrackFileName(loaded->track->trackName(),
-                                                                    loaded->track->trackAuthor());
+    const Session& loaded = *result.loaded->session;
+    const VXTrack& track = *loaded.track();
+    const std::string fileName =
+        documentnaming::savedTrackFileName(track.trackName(), track.trackAuthor());
     m_renderingName = QFileInfo(QString::fromStdString(fileName)).completeBaseName();
     m_renderer = std::make_unique<TrackRenderer>(TrackRenderer::Collaborators{
         .engine = m_c.engine,
@@ -438,15 +440,14 @@ void VXShareTrackViewController::renderAudio(bool blockLevelMixing) {
         &m_c.engine);
     std::error_code ignored;
     std::filesystem::create_directories(m_c.service.documents().roots().temp, ignored);
-    if (!m_renderer->renderTrack(*loaded->track, loaded->style, blockLevelMixing,
-                                 loaded->speedFactor)) {
+    if (!m_renderer->renderTrack(track, loaded.style(), blockLevelMixing, loaded.speedFactor())) {
         m_c.notifications.removeObserver(this, kRenderingFinishedNotification);
         m_renderer.reset();
         showMessage(QStringLiteral("The track could not be rendered."));
         return;
     }
     m_lastRender =
-        RenderRequest{document, loaded->style->number(), blockLevelMixing, loaded->speedFactor};
+        RenderRequest{document, loaded.style()->number(), blockLevelMixing, loaded.speedFactor()};
     m_hud->showWithStatus(QStringLiteral("Recording Audio..."), 0.0);
     m_cancelButton->show();
     m_cancelButton->raise();

@@ -370,15 +370,15 @@ void VXGenreSelectorViewController::neoTrackButtonPressed(const VXStyle* style) 
         if (index != 1 || !m_selectedStyle) return;
         m_c.service.setCurrentStyle(m_selectedStyle);
         m_c.service.neoTrack();
-        m_c.engine.setIsCymbalMute(false);
+        m_c.service.setCymbalMute(false);
         close();
     });
 }
 
 void VXGenreSelectorViewController::didSelectDemoWithIndex(int index, const VXStyle* style) {
     if (!style) return;
-    m_c.engine.setUsesBlockLevelMixing(true);
-    m_c.engine.setIsCymbalMute(false);
+    m_c.service.setUsesBlockLevelMixing(true);
+    m_c.service.setCymbalMute(false);
     if (m_c.analytics) {
         m_c.analytics->event("Demo Loaded", {{"Genre", style->genre().name()},
                                              {"Style", std::to_string(style->number())}});

@@ -9,6 +9,7 @@
 #include "engine/KVAudioEngine.h"
 #include "model/KVMixerState.h"
 #include "model/NotificationNames.h"
+#include "model/TrackTitle.h"
 #include "model/VXGenre.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
@@ -16,13 +17,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserSettings.h"
 #include "service/VXBackingTrackService.h"
-#include "ui/base/VXNavigationController.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
+#include "ui/base/VXNavigationController.h"
 #include "ui/base/VXStagePalette.h"
 #include "ui/info/VXHelpViewController.h"
 #include "ui/mixer/MixerResources.h"
@@ -122,8 +123,8 @@ void VXMixerViewController::observe() {
     n.addObserver(this, kGenreChangedNotification, [this](const Notification&) { updateMixer(); });
     n.addObserver(this, kTrackChangedNotification, [this](const Notification&) {
         if (m_preview)
-            m_preview->layoutWithStartIndex(static_cast<int>(m_c.engine.loopStartBarNumber()),
-                                            static_cast<int>(m_c.engine.loopEndBarNumber()) - 1);
+            m_preview->layoutWithStartIndex(static_cast<int>(m_c.service.loopStartBarNumber()),
+                                            static_cast<int>(m_c.service.loopEndBarNumber()) - 1);
         updateMixer();
     });
     n.addObserver(this, kPlaybackStoppedNotification,
@@ -166,7 +167,7 @@ void VXMixerViewController::playbackStopped() {
 
 void VXMixerViewController::updateMixer() {
     if (!m_root) return;
-    const VXGenre* genre = m_c.engine.currentGenre();
+    const VXGenre* genre = m_c.service.currentGenre();
     updateSlidersForGenre(genre, m_c.engine.currentMixerState(), true);
     // From the metronome's place on, the strips have no channel: dark for the screen's life.
     std::size_t firstEmpty = 0;
@@ -187,14 +188,14 @@ void VXMixerViewController::updateMixer() {
 
 void VXMixerViewController::updateLevels() {
     if (!m_root) return;
-    updateSlidersForGenre(m_c.engine.currentGenre(), m_c.engine.currentMixerState(), false);
+    updateSlidersForGenre(m_c.service.currentGenre(), m_c.engine.currentMixerState(), false);
 }
 
 void VXMixerViewController::updateSlidersForGenre(const VXGenre* genre,
                                                   const KVMixerState* mixerState,
                                                   bool updateTitles) {
     if (!genre || !m_root) return;
-    const auto track = m_c.engine.currentTrack();
+    const auto track = m_c.service.currentTrack();
     const auto& descriptors = genre->channelDescriptors();
     const std::size_t count = std::min(m_sliders.size(), descriptors.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -202,7 +203,7 @@ void VXMixerViewController::updateSlidersForGenre(const VXGenre* genre,
         const int channel = static_cast<int>(i);
         if (updateTitles) strip->setTitle(fromStd(descriptors[i]));
         if (descriptors[i] == kMetronomeDescriptor) {
-            strip->setMute(m_c.engine.isMetronomeMute());
+            strip->setMute(m_c.service.isMetronomeMute());
         } else if (strip->isTouched()) {
             // The fader under the finger wins over the refresh.
             m_c.engine.setVolume(strip->volumeLevel(), channel, true);
@@ -228,19 +229,9 @@ void VXMixerViewController::updateSliderData() {
 
 void VXMixerViewController::updateTitleLabels() {
     if (!m_genreLabel) return;
-    const auto track = m_c.service.currentTrack();
-    const VXGenre* genre = m_c.service.currentGenre();
-    QString title;
-    if (track && track->trackName() && !track->trackName()->empty()) {
-        title = fromStd(*track->trackName());
-    } else if (genre && genre->parentGenre()) {
-        title = fromStd(genre->parentGenre()->name());
-    } else if (genre) {
-        title = fromStd(genre->name());
-    }
-    if (track && track->trackState() == VXTrack::kTrackStateModified)
-        title = QStringLiteral("%1*").arg(title);
-    m_genreLabel->setText(title);
+    const Session& session = m_c.service.session();
+    const VXGenre* genre = session.genre();
+    m_genreLabel->setText(fromStd(trackTitle(session.track().get(), genre)));
     m_subGenreLabel->setText(genre ? fromStd(genre->name()) : QString());
 }
 
@@ -274,11 +265,11 @@ void VXMixerViewController::mixSliderDidSolo(VXMixSlider& slider, bool solo) {
 
 void VXMixerViewController::mixSliderWantsReset(VXMixSlider& slider) {
     const int i = indexOf(slider);
-    const auto track = m_c.engine.currentTrack();
+    const auto track = m_c.service.currentTrack();
     if (i < 0 || !track) return;
     // A block's level goes back to the track's; the track's own to the usual middle.
-    const bool editingBlock =
-        m_c.engine.usesBlockLevelMixing() && m_c.engine.currentMixerState() != &track->mixerState();
+    const bool editingBlock = m_c.service.usesBlockLevelMixing() &&
+                              m_c.engine.currentMixerState() != &track->mixerState();
     const double level = editingBlock ? track->mixerState().levelForChannel(i) : 0.5;
     slider.setVolumeLevel(level, kLevelSeconds);
     m_c.engine.setVolume(level, i, true);
@@ -289,11 +280,11 @@ void VXMixerViewController::mixSliderWantsReset(VXMixSlider& slider) {
 void VXMixerViewController::trackContentPreviewViewDidTapTrackItemAtIndex(
     VXTrackContentPreviewViewController&, int index) {
     if (m_c.engine.isPlaying()) return;
-    const auto track = m_c.engine.currentTrack();
+    const auto track = m_c.service.currentTrack();
     if (!track || index < 0) return;
     m_c.engine.setCurrentTrackItem(track->trackItemAtIndex(static_cast<std::size_t>(index)), false);
     if (!m_automationReadButton->isSelected()) automationReadButtonPressed();
-    m_c.engine.setUsesBlockLevelMixing(true);
+    m_c.service.setUsesBlockLevelMixing(true);
 }
 
 // ---- buttons ----
@@ -302,7 +293,7 @@ void VXMixerViewController::automationOffButtonPressed() {
     report("Block Level Mixing Disabled");
     m_automationOffButton->setSelected(true);
     m_automationReadButton->setSelected(false);
-    m_c.engine.setUsesBlockLevelMixing(false);
+    m_c.service.setUsesBlockLevelMixing(false);
     m_preview->clearSelection();
     m_c.engine.reloadMixerState();
 }
@@ -311,7 +302,7 @@ void VXMixerViewController::automationReadButtonPressed() {
     report("Block Level Mixing Enabled");
     m_automationReadButton->setSelected(true);
     m_automationOffButton->setSelected(false);
-    m_c.engine.setUsesBlockLevelMixing(true);
+    m_c.service.setUsesBlockLevelMixing(true);
     m_c.engine.reloadMixerState();
 }
 
@@ -333,13 +324,13 @@ void VXMixerViewController::rewindButtonPressed() {
 }
 
 void VXMixerViewController::metronomeButtonTapped() {
-    m_c.engine.setIsMetronomeMute(!m_c.engine.isMetronomeMute());
-    m_metronomeButton->setSelected(!m_c.engine.isMetronomeMute());
+    m_c.service.setMetronomeMute(!m_c.service.isMetronomeMute());
+    m_metronomeButton->setSelected(!m_c.service.isMetronomeMute());
 }
 
 void VXMixerViewController::cymbalButtonPressed() {
-    m_c.engine.setIsCymbalMute(!m_c.engine.isCymbalMute());
-    m_cymbalButton->setSelected(!m_c.engine.isCymbalMute());
+    m_c.service.setCymbalMute(!m_c.service.isCymbalMute());
+    m_cymbalButton->setSelected(!m_c.service.isCymbalMute());
 }
 
 void VXMixerViewController::backButtonPressed() { close(); }
@@ -401,11 +392,11 @@ VXView* VXMixerViewController::loadView() {
     const double panelLeft = x + LayoutEngine::pick(8, 6);
     layoutPanel(
         QRectF(panelLeft, y, screen.width() - right - margin - panelLeft, m_sliders[0]->height()));
-    m_automationOffButton->setSelected(!m_c.engine.usesBlockLevelMixing());
-    m_automationReadButton->setSelected(m_c.engine.usesBlockLevelMixing());
+    m_automationOffButton->setSelected(!m_c.service.usesBlockLevelMixing());
+    m_automationReadButton->setSelected(m_c.service.usesBlockLevelMixing());
     m_playButton->setSelected(m_c.engine.isPlaying());
-    m_metronomeButton->setSelected(!m_c.engine.isMetronomeMute());
-    m_cymbalButton->setSelected(!m_c.engine.isCymbalMute());
+    m_metronomeButton->setSelected(!m_c.service.isMetronomeMute());
+    m_cymbalButton->setSelected(!m_c.service.isCymbalMute());
     updateTitleLabels();
 
     // 4. No block choosing while playing.

@@ -3,18 +3,18 @@
 #include <QShortcut>
 #include <QWidget>
 
-#include "engine/KVAudioEngine.h"
 #include "model/VXStyle.h"
 #include "platform/RunLoop.h"
+#include "service/VXBackingTrackService.h"
 #include "ui/base/VXView.h"
 
 namespace korvane {
 
-TapTempoControl::TapTempoControl(KVAudioEngine& engine, RunLoop& loop, QWidget* window,
+TapTempoControl::TapTempoControl(VXBackingTrackService& service, RunLoop& loop, QWidget* window,
                                  VXView* tempoBar, std::function<bool()> tempoEditing,
                                  std::function<void()> changed, QObject* parent)
     : QObject(parent),
-      m_engine(engine),
+      m_service(service),
       m_loop(loop),
       m_tempoEditing(std::move(tempoEditing)),
       m_changed(std::move(changed)) {
@@ -32,9 +32,9 @@ TapTempoControl::TapTempoControl(KVAudioEngine& engine, RunLoop& loop, QWidget* 
 
 bool TapTempoControl::tap() {
     const auto bpm = m_taps.tap(m_loop.now());
-    const VXStyle* style = m_engine.currentStyle();
+    const VXStyle* style = m_service.currentStyle();
     if (!bpm || style == nullptr) return false;
-    m_engine.setSpeedFactor(TapTempo::speedFor(*bpm, static_cast<double>(style->bpm())));
+    m_service.setSpeedFactor(TapTempo::speedFor(*bpm, static_cast<double>(style->bpm())));
     if (m_changed) m_changed();
     return true;
 }

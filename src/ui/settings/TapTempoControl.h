@@ -9,7 +9,7 @@ class QWidget;
 
 namespace korvane {
 
-class KVAudioEngine;
+class VXBackingTrackService;
 class RunLoop;
 class VXView;
 
@@ -20,15 +20,15 @@ class TapTempoControl : public QObject {
     Q_OBJECT
   public:
     // `tempoEditing` says whether the tempo bar is showing; `changed` hears each new tempo.
-    TapTempoControl(KVAudioEngine& engine, RunLoop& loop, QWidget* window, VXView* tempoBar,
-                    std::function<bool()> tempoEditing, std::function<void()> changed,
-                    QObject* parent);
+    TapTempoControl(VXBackingTrackService& service, RunLoop& loop, QWidget* window,
+                    VXView* tempoBar, std::function<bool()> tempoEditing,
+                    std::function<void()> changed, QObject* parent);
 
     // One tap now; true when it set the tempo.
     bool tap();
 
   private:
-    KVAudioEngine& m_engine;
+    VXBackingTrackService& m_service;
     RunLoop& m_loop;
     std::function<bool()> m_tempoEditing;
     std::function<void()> m_changed;

@@ -147,7 +147,7 @@ VXBarButton* VXTrackContentViewController::rightBarButton() const {
 void VXTrackContentViewController::layoutLoops() {
     refreshLastBar();
     const bool fromEngine =
-        m_loops.layoutLoops(m_c.engine.loopStartBarNumber(), m_c.engine.loopEndBarNumber());
+        m_loops.layoutLoops(m_c.service.loopStartBarNumber(), m_c.service.loopEndBarNumber());
     drawLoops(!fromEngine);
 }
 
@@ -287,7 +287,7 @@ void VXTrackContentViewController::recordButtonPressed() {
 void VXTrackContentViewController::showCountIn() {
     static const char* const kImages[] = {"CountInButtonOff.png", "CountInButtonOn.png",
                                           "CountInButtonOrange.png"};
-    const int countIn = m_c.engine.countIn();
+    const int countIn = m_c.service.countIn();
     m_countinButton->setImage(
         VXButton::State::Normal,
         QString::fromLatin1(kImages[countIn >= 0 && countIn <= 2 ? countIn : 0]));
@@ -296,8 +296,8 @@ void VXTrackContentViewController::showCountIn() {
 void VXTrackContentViewController::countinButtonPressed() {
     static const char* const kEvents[] = {"Countin Turned Off", "Countin Turned On",
                                           "Countin Turned On (Twice)"};
-    const int next = (std::clamp(m_c.engine.countIn(), 0, 2) + 1) % 3;
-    m_c.engine.setCountIn(next);
+    const int next = (std::clamp(m_c.service.countIn(), 0, 2) + 1) % 3;
+    m_c.service.setCountIn(next);
     showCountIn();
     report(kEvents[next]);
 }

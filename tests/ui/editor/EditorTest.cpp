@@ -155,11 +155,9 @@ class EditorTest : public QObject {
         EditorRig rig;
         VXTrackEditorViewController& editor = *rig.editor;
         const auto before = rig.core->engine().currentTrack();
-        rig.core->service().setUrlToLoad(EditorRig::demo("Rock-1a.kvd").string());
-        rig.core->notifications().post(kDidBecomeActiveNotification, nullptr);
-        rig.loop.advance(0.74);
-        QVERIFY(!editor.visibleAlert());
-        rig.loop.advance(0.02);  // checkLoad runs 0.75 s later
+        rig.core->service().handOver(EditorRig::demo("Rock-1a.kvd"));
+        // Asked at once, before the track changes.
+        QCOMPARE(rig.core->engine().currentTrack(), before);
         VXAlertView* alert = editor.visibleAlert();
         QVERIFY(alert);
         QCOMPARE(alert->title(), QStringLiteral("Open Track"));
@@ -168,7 +166,7 @@ class EditorTest : public QObject {
             QStringLiteral("Do you want to open this track? You will lose any unsaved changes!"));
         click(alert->button(answer));
         rig.loop.runUntilIdle();
-        QVERIFY(!rig.core->service().urlToLoad());
+        QVERIFY(!rig.core->service().handedOverDocument());
         const auto after = rig.core->engine().currentTrack();
         if (answer == 1) {
             QCOMPARE(QString::fromStdString(after->trackName().value_or("")),

@@ -62,7 +62,8 @@ struct TimelineRig {
                                                           EngineContent::descriptor(), log),
             .log = &log,
         });
-        engine.load(track);
+        service->setCurrentStyle(service->styleByNumber(engine.content.style(0).number()));
+        service->setCurrentTrack(track);
         timeline = std::make_unique<VXTrackContentViewController>(
             VXTrackContentViewController::Collaborators{
                 .service = *service,

@@ -101,8 +101,7 @@ void TimelineWidgetTest::screenshotsOfAnEditedSong() {
     QFETCH(bool, tablet);
     TimelineRig rig(songOf32Bars(), tablet);
     const QString idiom = tablet ? "tablet" : "phone";
-    rig.engine.engine->setLoopStartBarNumber(8);
-    rig.engine.engine->setLoopEndBarNumber(16);
+    rig.service->setStartBar(8, 16);
     NotificationCenter::defaultCenter().post(kTrackChangedNotification, nullptr);
     rig.timeline->beatPositionDidChange(37.5);
     saveScreenshot(*rig.timeline, "timeline-" + idiom + "-playing");
