@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ Value descriptor() {
 std::shared_ptr<VXTrack> trackOf(const std::vector<std::uint32_t>& beats) {
     auto track = std::make_shared<VXTrack>();
     for (std::uint32_t b : beats) track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, b));
+    track->setTrackState(VXTrack::kTrackStateSaved);  // as read from a document
     return track;
 }
 
@@ -149,7 +151,12 @@ TEST_F(SessionTest, TheLoaderKeepsOrFitsLongBlocksAndRefusesAlike) {
         EXPECT_EQ(beats, c.beats);
         EXPECT_EQ(session.speedFactor(), 0.75);
         EXPECT_EQ(session.loop(), (Session::Loop{1, c.loopEnd}));
-        EXPECT_EQ(result.loaded->notes.empty(), !c.noted);
+        const auto& notes = result.loaded->notes;
+        EXPECT_EQ(std::any_of(notes.begin(), notes.end(),
+                              [](const std::string& note) {
+                                  return note.find("stems hold 6") != std::string::npos;
+                              }),
+                  c.noted);
         EXPECT_FALSE(session.isModified());
 
         const auto unknown =
