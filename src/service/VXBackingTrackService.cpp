@@ -114,7 +114,8 @@ const VXStyle* VXBackingTrackService::styleByNumber(std::int64_t number) {
 }
 
 // ---- the session ----
-// Each setter tells the engine first, so a listener told of the change finds both agreeing.
+// Each setter edits the session before it tells the engine: whoever hears of the change from the
+// engine (its genre notification, say) reads the session as it now is.
 
 std::shared_ptr<VXTrack> VXBackingTrackService::currentTrack() {
     if (!m_session.track()) loadAutoSaveIfPresent();
@@ -122,43 +123,43 @@ std::shared_ptr<VXTrack> VXBackingTrackService::currentTrack() {
 }
 
 void VXBackingTrackService::setCurrentTrack(std::shared_ptr<VXTrack> track) {
-    m_engine.setCurrentTrack(track);
-    m_session.setTrack(std::move(track));
+    m_session.setTrack(track);
+    m_engine.setCurrentTrack(std::move(track));
 }
 
 void VXBackingTrackService::setCurrentGenre(const VXGenre* genre) {
-    m_engine.setCurrentGenre(genre);
     m_session.setGenre(genre);
+    m_engine.setCurrentGenre(genre);
 }
 
 void VXBackingTrackService::setCurrentStyle(const VXStyle* style) {
-    m_engine.setCurrentStyle(style);
     m_session.setStyle(style);
+    m_engine.setCurrentStyle(style);
 }
 
 void VXBackingTrackService::setSpeedFactor(double speedFactor) {
-    m_engine.setSpeedFactor(speedFactor);
     m_session.setSpeedFactor(speedFactor);
+    m_engine.setSpeedFactor(speedFactor);
 }
 
 void VXBackingTrackService::setMetronomeMute(bool mute) {
-    m_engine.setIsMetronomeMute(mute);
     m_session.setMetronomeMute(mute);
+    m_engine.setIsMetronomeMute(mute);
 }
 
 void VXBackingTrackService::setCymbalMute(bool mute) {
-    m_engine.setIsCymbalMute(mute);
     m_session.setCymbalMute(mute);
+    m_engine.setIsCymbalMute(mute);
 }
 
 void VXBackingTrackService::setUsesBlockLevelMixing(bool uses) {
-    m_engine.setUsesBlockLevelMixing(uses);
     m_session.setUsesBlockLevelMixing(uses);
+    m_engine.setUsesBlockLevelMixing(uses);
 }
 
 void VXBackingTrackService::setCountIn(int countIn) {
-    m_engine.setCountIn(countIn);
     m_session.setCountIn(countIn);
+    m_engine.setCountIn(countIn);
 }
 
 void VXBackingTrackService::initializeData() {
@@ -207,9 +208,9 @@ void VXBackingTrackService::playAtTrackItem(std::shared_ptr<VXTrackItem> item) {
 
 void VXBackingTrackService::setStartBar(std::int64_t start, std::int64_t endBar) {
     if (endBar == 0) endBar = m_session.wholeBars();
+    m_session.setLoop({start, endBar});
     m_engine.setLoopStartBarNumber(start);
     m_engine.setLoopEndBarNumber(endBar);
-    m_session.setLoop({start, endBar});
 }
 
 // ---- documents ----
@@ -274,9 +275,9 @@ void VXBackingTrackService::adopt(Session& loaded) {
     setCurrentTrack(loaded.track());
     setSpeedFactor(loaded.speedFactor());
     const Session::Loop loop = loaded.loop();
+    m_session.setLoop(loop);
     m_engine.setLoopStartBarNumber(loop.startBar);
     m_engine.setLoopEndBarNumber(loop.endBar);
-    m_session.setLoop(loop);
 }
 
 bool VXBackingTrackService::openTrack(const std::filesystem::path& path) {
