@@ -206,12 +206,12 @@ bool KVAudioEngine::queueLocked(BlockPlan& plan) {
     block.levels.assign(static_cast<std::size_t>(plan.channels), std::nullopt);
     std::vector<ScheduledBuffer> parts;
     for (std::int64_t n = 0; n < plan.channels; ++n) {
-        ChannelAudio& channel = plan.audio[static_cast<std::size_t>(n)];
-        const auto at = static_cast<std::size_t>(n);
+        PlannedBlock::ChannelAudio& channel = plan.audio[static_cast<std::size_t>(n)];
+        const auto index = static_cast<std::size_t>(n);
         // A block outside the track (a preview) takes its own mix.
         const std::optional<float> level =
-            planned != nullptr && at < planned->levels.size()
-                ? planned->levels[at]
+            planned != nullptr && index < planned->levels.size()
+                ? planned->levels[index]
                 : ChannelGainRules::blockLevel(blockMixing, plan.isSpacer, n == plan.metronome, mix,
                                                static_cast<int>(n));
         block.levels[static_cast<std::size_t>(n)] = level;

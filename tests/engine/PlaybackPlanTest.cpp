@@ -84,8 +84,8 @@ TEST(PlaybackPlan, EachBlockKnowsItsContentCymbalAndLevels) {
     EXPECT_FALSE(PlaybackPlan::build(input)->blocks()[1].content.ringsOut);
     // Without block-level mixing no block sets a level.
     input.blockLevelMixing = false;
-    for (const auto& b : PlaybackPlan::build(input)->blocks())
-        EXPECT_EQ(b.levels, Levels(3, std::nullopt));
+    const auto unmixed = PlaybackPlan::build(input);
+    for (const auto& b : unmixed->blocks()) EXPECT_EQ(b.levels, Levels(3, std::nullopt));
 }
 
 // An edit of the track changes nothing in a plan already built; the next plan has it.
