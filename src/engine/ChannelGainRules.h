@@ -18,6 +18,9 @@ class ChannelGainRules {
     // the level alone: the metronome, and every channel without block-level mixing.
     static std::optional<float> blockLevel(bool blockLevelMixing, bool isSpacer, bool isMetronome,
                                            const KVMixerState* blockMix, int channel);
+    // The same from the level the block's mix has on the channel (nothing: the block has none).
+    static std::optional<float> blockLevel(bool blockLevelMixing, bool isSpacer, bool isMetronome,
+                                           std::optional<double> mixLevel);
 };
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 
 #include "engine/BlockFades.h"
 #include "engine/Saturating.h"
+#include "model/ClickChannel.h"
 #include "model/ContentLayout.h"
 #include "model/TimeSignature.h"
 #include "model/VXBlockTypeMapper.h"
@@ -99,8 +100,7 @@ std::int64_t EngineAssets::numberOfChannels() const {
 
 std::int64_t EngineAssets::metronomeIndex() const {
     const VXGenre* genre = currentGenre();
-    if (genre == nullptr || !genre->hasMetronome()) return -1;
-    return static_cast<std::int64_t>(genre->channelDescriptors().size()) - 1;
+    return genre != nullptr ? clickChannelOf(*genre) : -1;
 }
 
 std::int64_t EngineAssets::framesToSkip() const { return selection().framesToSkip; }
@@ -125,8 +125,7 @@ std::optional<fs::path> EngineAssets::assetPathForChannel(std::size_t channel,
                                                           const VXTrackItem& trackItem) const {
     const Selection current = selection();
     if (current.genre == nullptr || current.style == nullptr) return std::nullopt;
-    if (current.genre->hasMetronome() &&
-        channel + 1 == current.genre->channelDescriptors().size()) {
+    if (static_cast<std::int64_t>(channel) == clickChannelOf(*current.genre)) {
         return metronomeFileForTrackItem(trackItem);
     }
     const int blockType = trackItem.blockType();

@@ -60,7 +60,7 @@ class EngineAssets {
     std::int64_t beatsPerBar() const;
     // Channels of the genre, the metronome included. thread: any
     std::int64_t numberOfChannels() const;
-    // The last channel when the genre has a metronome, otherwise -1. thread: any
+    // The click channel of the genre (see clickChannelOf), otherwise -1. thread: any
     std::int64_t metronomeIndex() const;
     // Frames by which every read is shifted while nonzero (a resume after a route change).
     // thread: any

@@ -17,7 +17,10 @@
 #include "engine/KVScheduleStack.h"
 #include "engine/KVScheduledAudioBlock.h"
 #include "engine/LoopMarkerPlan.h"
-#include "model/MetronomeState.h"
+#include "engine/PlannedBlock.h"
+#include "engine/PlaybackPlan.h"
+#include "engine/RenderStepper.h"
+#include "model/ClickChannel.h"
 #include "platform/audio/graph/AudioBackendFactory.h"
 #include "platform/audio/graph/AudioGraph.h"
 
@@ -39,10 +42,14 @@ class VXTrackItem;
 
 // The playback engine: turns the current track into gapless per-channel audio on the graph's
 // players, follows the audio clock every 20 ms, mixes block by block and meters the channels.
+// It plays a `PlaybackPlan` built from the track and its settings, replaced whole when either
+// changes; blocks are chosen, read and checked against the plan in force, never the live track.
 // Transport, content and settings are driven from the main thread; the render-time loop runs
 // on its own thread (or is stepped by the offline back end). One engine mutex, never taken on
 // the audio thread, guards the state the two share; see docs/decisions/0006-engine-threads.md.
-class KVAudioEngine final : public MetronomeState {
+// The methods live in files by job: transport, scheduler (choice of blocks), read-ahead,
+// render step, mixing.
+class KVAudioEngine final {
   public:
     static constexpr int kPlayerCount = 8;
     static constexpr int kSupportPlayer = 7;
@@ -104,13 +111,10 @@ class KVAudioEngine final : public MetronomeState {
         int offlineChunkFrames = 512;
         // Called on the reading thread before each block is read (tests hold reads back).
         std::function<void()> beforeBlockRead = {};
-        // False for an engine of its own (a rendering): it keeps its metronome to itself and
-        // never speaks for the user's engine in the process-wide MetronomeState.
-        bool registersMetronome = true;
     };
 
     explicit KVAudioEngine(Collaborators collaborators);
-    ~KVAudioEngine() override;
+    ~KVAudioEngine();
     // Stops the render-time loop and the block reader, waiting for a read under way. An owner
     // about to destroy what the engine reads from (the content layout, the styles) calls this
     // first; afterwards reads are dropped. thread: main
@@ -201,7 +205,9 @@ class KVAudioEngine final : public MetronomeState {
     std::int64_t beatsPerBar() const { return m_assets.beatsPerBar(); }
     std::int64_t numberOfChannels() const { return m_assets.numberOfChannels(); }
     std::uint32_t framesPerBeat() const { return m_assets.framesPerBeat(); }
-    int metronomeIndex() const override { return static_cast<int>(m_assets.metronomeIndex()); }
+    int metronomeIndex() const { return static_cast<int>(m_assets.metronomeIndex()); }
+    // The click channel of the current genre and its mute. thread: any
+    ClickChannel click() const { return ClickChannel{metronomeIndex(), isMetronomeMute()}; }
     // Latest power of each channel. thread: any
     std::vector<double> channelPower() const;
     // thread: any
@@ -276,9 +282,7 @@ class KVAudioEngine final : public MetronomeState {
     void updateSoloChannels();
     bool mixerHasSolo() const;  // thread: any
     void setIsMetronomeMute(bool mute);
-    bool isMetronomeMute() const override {
-        return m_isMetronomeMute.load(std::memory_order_acquire);
-    }
+    bool isMetronomeMute() const { return m_isMetronomeMute.load(std::memory_order_acquire); }
     void setIsCymbalMute(bool mute);
     bool isCymbalMute() const;  // thread: any
     void updateTrackStates();
@@ -298,49 +302,22 @@ class KVAudioEngine final : public MetronomeState {
         std::string sessionId;
         std::uint64_t serial = 0;
     };
-    // What of a track item decides the audio read for it.
-    struct ItemContent {
-        int key = 0;
-        int type = 0;
-        std::uint32_t beats = 0;
-        bool ringsOut = false;
-        bool operator==(const ItemContent&) const = default;
-    };
-    struct ChannelAudio {
-        std::vector<std::shared_ptr<const AudioBuffer>> leadingSilences;
-        std::shared_ptr<const AudioBuffer> buffer;
-    };
-    // What a block needs read, decided under the mutex and read without it.
-    struct BlockPlan {
-        std::shared_ptr<KVScheduledAudioBlock> block;
-        bool interrupt = false;
-        bool isPreview = false;
-        std::int64_t channels = 0;
-        std::int64_t itemBeats = 0;
-        std::int64_t blockBeats = 0;
-        std::int64_t metronome = -1;
-        bool isSpacer = false;
-        bool wantsCymbal = false;
-        bool nextHasCymbal = false;
-        std::int64_t skip = 0;
-        // The track's final ending: its stems ring out past its last beat.
-        bool ringsOut = false;
-        ItemContent content;
-        // The block it follows (successors read ahead).
-        std::shared_ptr<KVScheduledAudioBlock> after;
-        std::vector<ChannelAudio> audio;
-        std::shared_ptr<const AudioBuffer> support;
-    };
+    using ItemContent = PlaybackPlan::Content;
+    using BlockPlan = PlannedBlock;
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     std::shared_ptr<VXTrackItem> firstItem() const;
-    LoopMarkerPlan loopPlanLocked(const std::vector<std::shared_ptr<VXTrackItem>>& items) const;
+    // The plan as the track and the settings are now: a new one replaces the one in force when
+    // anything in it changed. Every setter and every scheduling entry point calls it, so the
+    // rest of the scheduler reads only the plan. thread: any, engine mutex held
+    const PlaybackPlan& refreshPlanLocked() const;
+    PlaybackPlanInput planInputLocked() const;
     static std::optional<KVScheduledAudioBlock> scheduledFrom(
-        const std::optional<LoopMarkerPlan::Block>& planned,
-        const std::vector<std::shared_ptr<VXTrackItem>>& items);
+        const std::optional<LoopMarkerPlan::Block>& planned, const PlaybackPlan& plan);
     std::optional<KVScheduledAudioBlock> dataForItemLocked(
         const std::shared_ptr<VXTrackItem>& item) const;
-    std::vector<std::shared_ptr<VXTrackItem>> itemsSnapshot() const;
+    // The first channel's level in the mix in force now.
+    std::optional<double> currentFirstChannelLevelLocked() const;
     bool cymbalWantedLocked() const;
     // The block after `newest` as the loop markers have it; `chose` false when none follows.
     std::optional<KVScheduledAudioBlock> nextDataLocked(const KVScheduledAudioBlock* newest,
@@ -403,10 +380,7 @@ class KVAudioEngine final : public MetronomeState {
     std::unique_ptr<DecodedFileCache> m_ownFiles;
     EngineAssets m_assets;
     std::unique_ptr<AudioGraph> m_graph;
-    std::function<void(double)> m_offlineClock;
-    std::function<void()> m_beforeBlockRead;
-    std::int64_t m_offlineFrames = 0;
-    std::int64_t m_offlineNextStep = kRenderStepFrames;
+    RenderStepper m_offlineSteps;
 
     // Guards everything below that is not atomic. Main thread and render-time loop only.
     mutable std::recursive_mutex m_mutex;
@@ -424,6 +398,8 @@ class KVAudioEngine final : public MetronomeState {
     std::int64_t m_loopEndBarNumber = 0;
     std::function<bool()> m_loopWrapHandler;
     std::shared_ptr<VXTrack> m_currentTrack;
+    // The plan in force; replaced whole, never changed. Refreshed from const readers too.
+    mutable std::shared_ptr<const PlaybackPlan> m_plan;
     int m_countIn = 0;
     std::int64_t m_framesConsumedOnCurrentBlock = 0;
     double m_beatIndex = 0.0;
@@ -464,6 +440,7 @@ class KVAudioEngine final : public MetronomeState {
     // Tasks handed to the main queue hold this weakly, so none runs after the engine is gone.
     std::shared_ptr<KVAudioEngine*> m_self;
     std::unique_ptr<BlockReader> m_reader;
+    PlannedBlockReader m_blockReader;
     std::unique_ptr<RenderTimeLoop> m_renderLoop;
 };
 

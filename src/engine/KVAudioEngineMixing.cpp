@@ -50,7 +50,7 @@ void KVAudioEngine::setChannelFactor(int channel) {
     if (channel < 0 || channel >= kPlayerCount || !m_currentTrack) return;
     const KVMixerState& track = m_currentTrack->mixerState();
     m_graph->player(channel).setChannelGain(ChannelGainRules::channelFactor(
-        track.muteForChannel(channel, *this), track.soloForChannel(channel), mixerHasSolo()));
+        track.muteForChannel(channel, click()), track.soloForChannel(channel), mixerHasSolo()));
 }
 
 void KVAudioEngine::setVolume(double level, int channelIndex, bool updateChannelState) {
@@ -78,9 +78,11 @@ void KVAudioEngine::setMute(bool mute, int channelIndex) {
     if (channelIndex == metronomeIndex()) {
         setPlayerVolume(channelIndex, mute ? 0.0 : 1.0);
         track.setMute(mute, channelIndex);
+        refreshPlanLocked();
         return;
     }
     track.setMute(mute, channelIndex);
+    refreshPlanLocked();
     const KVMixerState* mix = currentMixerState();
     setPlayerVolume(channelIndex, mix != nullptr ? mix->levelForChannel(channelIndex) : 0.0);
     setChannelFactor(channelIndex);
@@ -91,6 +93,7 @@ void KVAudioEngine::setSolo(bool solo, bool affectAll, int channelIndex) {
     Lock lock(m_mutex);
     if (!m_currentTrack) return;
     m_currentTrack->mixerState().setSolo(solo, channelIndex);
+    refreshPlanLocked();
     if (affectAll) updateSoloChannels();
 }
 
@@ -123,8 +126,9 @@ void KVAudioEngine::setIsMetronomeMute(bool mute) {
     KORVANE_ASSERT_MAIN_THREAD();
     m_isMetronomeMute = mute;
     const int metronome = metronomeIndex();
-    if (metronome < 0) return;
     Lock lock(m_mutex);
+    refreshPlanLocked();
+    if (metronome < 0) return;
     if (m_currentTrack) {
         setMute(mute, metronome);
     } else {
@@ -132,7 +136,11 @@ void KVAudioEngine::setIsMetronomeMute(bool mute) {
     }
 }
 
-void KVAudioEngine::setIsCymbalMute(bool mute) { m_isCymbalMute = mute; }
+void KVAudioEngine::setIsCymbalMute(bool mute) {
+    m_isCymbalMute = mute;
+    Lock lock(m_mutex);
+    refreshPlanLocked();
+}
 
 bool KVAudioEngine::isCymbalMute() const { return m_isCymbalMute.load(std::memory_order_acquire); }
 
@@ -145,9 +153,9 @@ void KVAudioEngine::updateTrackStates() {
     const int metronome = metronomeIndex();
     for (int i = 0; i < channels; ++i) {
         if (i == metronome) {
-            setIsMetronomeMute(track.muteForChannel(i, *this));
+            setIsMetronomeMute(track.muteForChannel(i, click()));
         } else {
-            setMute(track.muteForChannel(i, *this), i);
+            setMute(track.muteForChannel(i, click()), i);
         }
     }
     for (int i = 0; i < channels; ++i) setSolo(track.soloForChannel(i), false, i);

@@ -43,8 +43,6 @@ RenderSession::RenderSession(const ContentLayout& layout, DecodedFileCache* file
         .backendOptions = {},
         .offlineClock = [this](double seconds) { m_loop.advanceTo(seconds); },
         .offlineChunkFrames = std::clamp(m_job.chunkFrames, 1, OfflineBackend::kMaxChunkFrames),
-        // The process-wide metronome state stays with the user's engine, even for a moment.
-        .registersMetronome = false,
     };
     m_engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
     m_engine->setIsRendering(true);

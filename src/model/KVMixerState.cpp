@@ -3,12 +3,13 @@
 #include <cstddef>
 
 #include "model/KVMixerStateDelegate.h"
-#include "model/MetronomeState.h"
 #include "platform/ThreadRole.h"
 
 namespace korvane {
 
-KVMixerState::KVMixerState() : m_mixerChannelStates(kChannelCount) { reset(); }
+KVMixerState::KVMixerState(int clickChannel) : m_mixerChannelStates(kChannelCount) {
+    reset(clickChannel);
+}
 
 KVMixerState::KVMixerState(const Value& array) {
     if (array.is_array()) {
@@ -30,15 +31,10 @@ std::unique_ptr<KVMixerState> KVMixerState::copy() const {
     return result;
 }
 
-Value KVMixerState::asArray() {
-    const int metronomeIndex = MetronomeState::sharedMetronomeIndex();
+Value KVMixerState::asArray() const {
     Value array = Value::array();
-    for (std::size_t i = 0; i < m_mixerChannelStates.size(); ++i) {
-        KVMixerChannelState& channel = m_mixerChannelStates[i];
-        if (static_cast<int>(i) == metronomeIndex)
-            channel.setMute(MetronomeState::sharedIsMetronomeMute());
+    for (const KVMixerChannelState& channel : m_mixerChannelStates)
         array.push_back(channel.asDictionary());
-    }
     return array;
 }
 
@@ -71,16 +67,13 @@ double KVMixerState::levelForChannel(int channel) const {
 }
 
 bool KVMixerState::muteForChannel(int channel) const {
-    if (channel >= 0 && channel == MetronomeState::sharedMetronomeIndex())
-        return MetronomeState::sharedIsMetronomeMute();
     const KVMixerChannelState* state = channelAt(channel);
     return state != nullptr && state->mute();
 }
 
-bool KVMixerState::muteForChannel(int channel, const MetronomeState& metronome) const {
-    if (channel >= 0 && channel == metronome.metronomeIndex()) return metronome.isMetronomeMute();
-    const KVMixerChannelState* state = channelAt(channel);
-    return state != nullptr && state->mute();
+bool KVMixerState::muteForChannel(int channel, const ClickChannel& click) const {
+    if (channel >= 0 && channel == click.index) return click.mute;
+    return muteForChannel(channel);
 }
 
 bool KVMixerState::soloForChannel(int channel) const {
@@ -88,13 +81,12 @@ bool KVMixerState::soloForChannel(int channel) const {
     return state != nullptr && state->solo();
 }
 
-void KVMixerState::reset() {
+void KVMixerState::reset(int clickChannel) {
     KORVANE_ASSERT_MAIN_THREAD();
-    const int metronomeIndex = MetronomeState::sharedMetronomeIndex();
     for (int i = 0; i < kChannelCount; ++i) {
         KVMixerChannelState& channel = m_mixerChannelStates[i];
         channel.reset();
-        if (i == metronomeIndex) channel.setMute(true);
+        if (i == clickChannel) channel.setMute(true);
     }
     notifyDelegate();
 }

@@ -52,8 +52,7 @@ class TrackDocument {
     };
 
     // The document object: the track dictionary with "Genre", "Style", "LoopMarkerStart",
-    // "LoopMarkerEnd" and "PlaybackSpeed" added. Writing the mixes stores the engine's metronome
-    // mute in them (as the track dictionary always does).
+    // "LoopMarkerEnd" and "PlaybackSpeed" added.
     static Value contents(VXTrack& track, const Settings& settings, SpeedPrecision precision);
     // The same as UTF-8 JSON text. Text in the track that is not UTF-8 is written with U+FFFD
     // in its place rather than failing the save.

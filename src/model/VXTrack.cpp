@@ -180,7 +180,7 @@ VXTrack::ItemList::const_iterator VXTrack::findItem(const VXTrackItem& item) con
 void VXTrack::adopt(VXTrackItem& item) {
     item.setDelegate(this);
     if (item.blockMixerState() == nullptr)
-        item.setBlockMixerState(std::make_unique<KVMixerState>());
+        item.setBlockMixerState(std::make_unique<KVMixerState>(m_clickChannel));
 }
 
 void VXTrack::release(VXTrackItem& item) {

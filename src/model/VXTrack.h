@@ -37,7 +37,7 @@ class VXTrack : public KVMixerStateDelegate {
     VXTrack(const VXTrack&) = delete;
     VXTrack& operator=(const VXTrack&) = delete;
 
-    // The track dictionary; writing the mixes stores the engine's metronome mute in them.
+    // The track dictionary.
     Value asDictionary();
 
     // Sum of the blocks' lengths; 64 bits so absurd lengths cannot wrap. thread: any
@@ -94,6 +94,11 @@ class VXTrack : public KVMixerStateDelegate {
     const std::vector<VXTrackComment>& comments() const { return m_comments; }
     void setComments(std::vector<VXTrackComment> comments) { m_comments = std::move(comments); }
 
+    // The click channel of the track's genre: mixes the track makes for new blocks start with
+    // it muted. -1 (none) until told.
+    int clickChannel() const { return m_clickChannel; }
+    void setClickChannel(int channel) { m_clickChannel = channel; }
+
     int trackState() const { return m_trackState; }
     // Stores only; posts nothing.
     void setTrackState(int trackState) { m_trackState = trackState; }
@@ -115,6 +120,7 @@ class VXTrack : public KVMixerStateDelegate {
     std::unique_ptr<KVMixerState> m_mixerState;
     std::vector<VXTrackComment> m_comments;
     int m_trackState = kTrackStateSaved;
+    int m_clickChannel = -1;
 };
 
 }  // namespace korvane

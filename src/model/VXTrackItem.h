@@ -30,7 +30,7 @@ class VXTrackItem {
     // Same numbers, a separate copy of the mixer state, no delegate.
     std::shared_ptr<VXTrackItem> copy() const;
 
-    // The block dictionary; writing the mixer state stores the engine's metronome mute in it.
+    // The block dictionary.
     Value asDictionary();
 
     std::int32_t key() const;           // thread: any

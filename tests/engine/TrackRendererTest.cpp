@@ -275,7 +275,7 @@ TEST_P(RenderSessionClick, HearsTheJobsClickAlone) {
     }
     EXPECT_EQ(holdsClick(job.outputPath), !c.jobMute);
     EXPECT_EQ(users.engine->isMetronomeMute(), c.usersEngineMute);
-    EXPECT_EQ(MetronomeState::shared(), users.engine.get());
+    EXPECT_EQ(users.engine->click(), (ClickChannel{2, c.usersEngineMute}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderSessionClick,
@@ -342,6 +342,7 @@ TEST(TrackRendererThread, RendersOnAWorkerAndLeavesTheUsersEngineAsItWas) {
     float lastProgress = -1.0f;
     renderer.setProgressHandler([&](float p) { lastProgress = p; });
 
+    const ClickChannel usersClick = rig.engine->click();
     auto other = rig.makeTrack({{8, 4}, {8, 5}});
     other->setTrackName("My/Song");
     other->setTrackAuthor("A?B");
@@ -370,7 +371,7 @@ TEST(TrackRendererThread, RendersOnAWorkerAndLeavesTheUsersEngineAsItWas) {
     EXPECT_EQ(rig.engine->loopEndBarNumber(), 3);
     EXPECT_EQ(rig.engine->speedFactor(), 1.25);
     EXPECT_FALSE(rig.engine->usesBlockLevelMixing());
-    EXPECT_EQ(MetronomeState::shared(), rig.engine.get());
+    EXPECT_EQ(rig.engine->click(), usersClick);
 }
 
 struct CarriedClickCase {

@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include "FakeMetronomeState.h"
 #include "model/KVMixerState.h"
 #include "model/KVMixerStateDelegate.h"
 
@@ -38,24 +37,28 @@ struct CountingDelegate : KVMixerStateDelegate {
     std::vector<const KVMixerState*> calls;
 };
 
-TEST(KVMixerState, NewStateMutesTheEnginesMetronomeChannel) {
+TEST(KVMixerState, NewStateMutesTheGivenClickChannel) {
     struct Case {
-        std::optional<int> metronomeIndex;  // nothing: no engine registered
-        int mutedChannel;                   // -1: none
+        std::optional<int> clickChannel;  // nothing: none given
+        int mutedChannel;                 // -1: none
     };
     for (const Case& c :
          {Case{std::nullopt, -1}, Case{-1, -1}, Case{0, 0}, Case{2, 2}, Case{5, 5}, Case{6, -1}}) {
-        std::optional<FakeMetronomeState> engine;
-        if (c.metronomeIndex) engine.emplace(*c.metronomeIndex, false);
-        KVMixerState state;
+        std::optional<KVMixerState> made;
+        if (c.clickChannel) {
+            made.emplace(*c.clickChannel);
+        } else {
+            made.emplace();
+        }
+        const KVMixerState& state = *made;
         std::vector<Channel> expected(6, kDefault);
         if (c.mutedChannel >= 0) expected[c.mutedChannel].mute = true;
-        EXPECT_EQ(channelsOf(state), expected) << c.metronomeIndex.value_or(-99);
+        EXPECT_EQ(channelsOf(state), expected) << c.clickChannel.value_or(-99);
     }
 }
 
 TEST(KVMixerState, ArrayFormIsPaddedToSixAndLongerArraysAreKept) {
-    FakeMetronomeState engine(1, true);  // initWithArray does not reset: nothing gets muted
+    // The array form does not reset: nothing gets muted.
     const Channel a{0.25, true, false}, b{1.0, false, true}, z{0.0, false, false};
     struct Case {
         Value array;
@@ -115,32 +118,30 @@ TEST(KVMixerState, ArrayRoundTripKeepsEveryChannel) {
     EXPECT_EQ(channelsOf(back), channels);
 }
 
-TEST(KVMixerState, MetronomeMuteIsReadFromTheEngineAtTheMoment) {
-    FakeMetronomeState engine(3, false);
-    KVMixerState state;  // stored mute of channel 3 is now true
+TEST(KVMixerState, TheClickChannelKeepsItsStoredMuteUnlessTheClickIsGiven) {
+    KVMixerState state(3);  // stored mute of channel 3 is now true
     EXPECT_TRUE(state.mixerChannelStates()[3].mute());
-    EXPECT_FALSE(state.muteForChannel(3));
-
-    engine.set(3, true);
-    state.setMute(false, 3);
-    EXPECT_TRUE(state.muteForChannel(3));  // the engine's flag, not the stored one
-    EXPECT_FALSE(state.mixerChannelStates()[3].mute());
-    EXPECT_TRUE(state.asArray()[3]["Mute"].get<bool>());
-    EXPECT_TRUE(state.mixerChannelStates()[3].mute());  // asArray stored the engine's flag
-
-    // Another genre: the metronome moved; channel 3 is an ordinary channel again.
-    engine.set(1, false);
     EXPECT_TRUE(state.muteForChannel(3));
+    EXPECT_FALSE(state.muteForChannel(3, ClickChannel{3, false}));
+
+    state.setMute(false, 3);
+    EXPECT_TRUE(state.muteForChannel(3, ClickChannel{3, true}));  // the click's flag
+    EXPECT_FALSE(state.muteForChannel(3));
+    EXPECT_FALSE(state.asArray()[3]["Mute"].get<bool>());  // the array form is what is stored
+    EXPECT_FALSE(state.mixerChannelStates()[3].mute()) << "asking stores nothing";
+
+    // Another genre: the click moved; channel 3 is an ordinary channel again.
+    state.setMute(true, 3);
+    EXPECT_TRUE(state.muteForChannel(3, ClickChannel{1, false}));
     state.setMute(true, 1);
-    EXPECT_FALSE(state.muteForChannel(1));
-    EXPECT_FALSE(state.asArray()[1]["Mute"].get<bool>());
-    EXPECT_FALSE(state.mixerChannelStates()[1].mute());
+    EXPECT_FALSE(state.muteForChannel(1, ClickChannel{1, false}));
+    EXPECT_TRUE(state.asArray()[1]["Mute"].get<bool>());
 }
 
-// An engine of its own (a rendering) asks about its own metronome, never the registered one.
-TEST(KVMixerState, AGivenMetronomeAnswersForItsChannel) {
-    FakeMetronomeState rendering(3, true);
-    FakeMetronomeState users(3, false);  // registered last: the process-wide one
+// Two engines (the user's and a rendering's) ask about their own clicks of the same mix.
+TEST(KVMixerState, AGivenClickAnswersForItsChannel) {
+    const ClickChannel rendering{3, true};
+    const ClickChannel users{3, false};
     KVMixerState state;
     state.setMute(false, 3);
     state.setMute(true, 1);
@@ -148,14 +149,12 @@ TEST(KVMixerState, AGivenMetronomeAnswersForItsChannel) {
     EXPECT_TRUE(state.muteForChannel(3, rendering));
     EXPECT_FALSE(state.muteForChannel(3, users));
     EXPECT_TRUE(state.muteForChannel(1, rendering));  // an ordinary channel: the stored mute
-    rendering.set(1, false);
-    EXPECT_FALSE(state.muteForChannel(1, rendering));
-    EXPECT_FALSE(state.muteForChannel(3, rendering));
+    EXPECT_FALSE(state.muteForChannel(1, ClickChannel{1, false}));
+    EXPECT_FALSE(state.muteForChannel(3, ClickChannel{1, false}));
     EXPECT_FALSE(state.mixerChannelStates()[3].mute()) << "asking stores nothing";
 }
 
 TEST(KVMixerState, CopyIsSeparateHasNoDelegateAndHoldsSixChannels) {
-    FakeMetronomeState engine(0, false);
     const std::vector<Channel> channels = {
         {0.25, false, true}, {0.5, true, false},  {1.0, false, false}, {0.0, true, true},
         {0.75, false, true}, {0.5, false, false}, {0.9, true, true}};
@@ -165,7 +164,7 @@ TEST(KVMixerState, CopyIsSeparateHasNoDelegateAndHoldsSixChannels) {
 
     auto copy = source.copy();
     EXPECT_EQ(copy->delegate(), nullptr);
-    // The copy's own reset muted channel 0; the source's values then replace it.
+    // The source's values replace the copy's defaults.
     EXPECT_EQ(channelsOf(*copy), std::vector<Channel>(channels.begin(), channels.begin() + 6));
 
     copy->setLevel(0.125, 2);
@@ -176,7 +175,6 @@ TEST(KVMixerState, CopyIsSeparateHasNoDelegateAndHoldsSixChannels) {
 }
 
 TEST(KVMixerState, SettersAndResetTellTheDelegate) {
-    FakeMetronomeState engine(4, false);
     KVMixerState state;
     CountingDelegate delegate;
     state.setDelegate(&delegate);
@@ -187,7 +185,7 @@ TEST(KVMixerState, SettersAndResetTellTheDelegate) {
     EXPECT_EQ(state.levelForChannel(1), 0.9);
     EXPECT_TRUE(state.muteForChannel(2));
     EXPECT_TRUE(state.soloForChannel(3));
-    state.reset();
+    state.reset(4);
     std::vector<Channel> expected(6, kDefault);
     expected[4].mute = true;
     EXPECT_EQ(channelsOf(state), expected);

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "FakeMetronomeState.h"
 #include "model/AtomicFile.h"
 #include "model/TrackDocument.h"
 #include "model/TrackDocumentBounds.h"
@@ -53,7 +52,6 @@ TEST(TrackDocumentBounds, SpeedIsHeldToTheTempoControl) {
 }
 
 TEST(TrackDocumentBounds, BlocksAndLevelsAreRepairedWithANote) {
-    FakeMetronomeState metronome(5, true);
     auto document = TrackDocument::parse(withBlocks(
         R"({"Key": 12, "KeyVariation": -1, "BlockType": 6, "BeatCount": 4,
             "BlockMixerState": [{"Level": 1.5}, {"Level": -0.25}, {"Level": "NaN"}]},

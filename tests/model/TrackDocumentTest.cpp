@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "FakeMetronomeState.h"
 #include "model/TrackDocument.h"
 #include "model/VXBlockTypeMapper.h"
 #include "model/VXTrack.h"
@@ -124,7 +123,6 @@ std::unique_ptr<VXTrack> richTrack(std::optional<std::string> name,
 }
 
 TEST(TrackDocument, SavedDocumentOpensAsTheSameTrackAndSettings) {
-    FakeMetronomeState engine(2, true);
     struct Case {
         std::optional<std::string> name, author;
     };

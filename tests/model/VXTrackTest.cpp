@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "FakeMetronomeState.h"
 #include "model/NotificationNames.h"
 #include "model/VXBlockTypeMapper.h"
 #include "model/VXTrack.h"
@@ -57,8 +56,8 @@ std::shared_ptr<VXTrackItem> block(std::uint32_t beats = 4) {
 }
 
 TEST(VXTrack, DictionaryRoundTripThroughJsonText) {
-    FakeMetronomeState engine(5, true);
     VXTrack track;
+    track.setClickChannel(5);
     track.setTrackName("Blues in E");
     track.setTrackAuthor("Ana");
     track.addTrackItem(std::make_shared<VXTrackItem>(2, 2, kBlockTypeNormal, 8));
@@ -302,8 +301,8 @@ TEST(VXTrack, RemoveTrackItemRules) {
 }
 
 TEST(VXTrack, InsertPlacesAdoptsAndKeepsAnExistingMix) {
-    FakeMetronomeState engine(1, true);
     auto track = savedTrack(2);
+    track->setClickChannel(1);
     const auto first = track->trackItems()[0];
     const auto second = track->trackItems()[1];
 
@@ -321,7 +320,7 @@ TEST(VXTrack, InsertPlacesAdoptsAndKeepsAnExistingMix) {
                                        withMix, first, withoutMix, second, pastTheEnd}));
     for (const auto& item : track->trackItems()) EXPECT_EQ(item->delegate(), track.get());
     EXPECT_EQ(withMix->blockMixerState()->levelForChannel(0), 0.9);
-    // A new default mix mutes the metronome channel.
+    // A new default mix mutes the click channel.
     EXPECT_TRUE(withoutMix->blockMixerState()->mixerChannelStates()[1].mute());
 }
 
@@ -355,9 +354,9 @@ TEST(VXTrack, CommentRules) {
 }
 
 TEST(VXTrack, FixGivesAnEmptyTrackOneNormalBlock) {
-    FakeMetronomeState engine(0, true);
     for (const Value& items : {Value::array(), Value()}) {
         VXTrack track(Value{{"TrackItems", items}});
+        track.setClickChannel(0);
         PostedNames posted(track);
         track.fix();
         ASSERT_EQ(track.trackItems().size(), 1u);

@@ -12,9 +12,9 @@
 #include "cli/Interruption.h"
 #include "cli/Tempo.h"
 #include "model/AtomicFile.h"
+#include "model/ClickChannel.h"
 #include "model/GenreCatalogue.h"
 #include "model/KVMixerState.h"
-#include "model/MetronomeState.h"
 #include "model/TrackDocument.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -24,24 +24,6 @@ namespace korvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The metronome as a new track starts: its channel (the genre's last) muted, as the player
-// leaves it after choosing a style.
-class NewTrackMetronome final : public MetronomeState {
-  public:
-    explicit NewTrackMetronome(int index) : m_index(index), m_previous(MetronomeState::shared()) {
-        MetronomeState::setShared(this);
-    }
-    ~NewTrackMetronome() override { MetronomeState::setShared(m_previous); }
-    NewTrackMetronome(const NewTrackMetronome&) = delete;
-    NewTrackMetronome& operator=(const NewTrackMetronome&) = delete;
-    int metronomeIndex() const override { return m_index; }
-    bool isMetronomeMute() const override { return true; }
-
-  private:
-    int m_index;
-    const MetronomeState* m_previous;
-};
 
 std::optional<std::int64_t> wholeNumber(const std::string& text) {
     std::int64_t value = 0;
@@ -129,10 +111,11 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         return badInput(context, output.string() + " already exists (--force replaces it)");
     }
 
-    const NewTrackMetronome metronome(static_cast<int>(style->genre().channelDescriptors().size()) -
-                                      1);
+    // The click muted, as the player leaves it after choosing a style.
+    const int click = clickChannelOf(style->genre());
     VXTrack track;
-    for (auto& item : words.items) item->setBlockMixerState(std::make_unique<KVMixerState>());
+    track.setMixerState(std::make_unique<KVMixerState>(click));
+    for (auto& item : words.items) item->setBlockMixerState(std::make_unique<KVMixerState>(click));
     track.setTrackItems(std::move(words.items));
     track.setComments(std::move(words.comments));
     track.setTrackName(name);
