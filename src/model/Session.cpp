@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "model/ClickChannel.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
@@ -13,6 +14,7 @@ void Session::setTrack(std::shared_ptr<VXTrack> track) {
     if (track == m_track) return;
     m_track = std::move(track);
     m_loop = wholeTrackLoop();
+    tellTrackItsClick();
     notify(SessionChange::kTrack);
 }
 
@@ -22,6 +24,7 @@ void Session::setStyle(const VXStyle* style) {
     m_genre = &style->genre();
     // A click left on from another style would sound over stems made without it.
     m_metronomeMute = true;
+    tellTrackItsClick();
     notify(SessionChange::kStyle);
 }
 
@@ -29,7 +32,13 @@ void Session::setGenre(const VXGenre* genre) {
     if (genre == nullptr || genre == m_genre) return;
     m_genre = genre;
     m_metronomeMute = true;
+    tellTrackItsClick();
     notify(SessionChange::kStyle);
+}
+
+void Session::tellTrackItsClick() {
+    // New blocks' mixes start with the click channel muted, so the track must know which it is.
+    if (m_track && m_genre != nullptr) m_track->setClickChannel(clickChannelOf(*m_genre));
 }
 
 std::int64_t Session::beatsPerBar() const {

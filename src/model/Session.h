@@ -71,6 +71,7 @@ class Session {
 
   private:
     void notify(SessionChange change);
+    void tellTrackItsClick();
     Loop wholeTrackLoop() const;
 
     std::shared_ptr<VXTrack> m_track;
