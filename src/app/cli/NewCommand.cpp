@@ -118,7 +118,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         speed = *factor;
     }
     const std::uint32_t beatsPerBlock = style->beatCount();
-    const std::uint32_t beatsPerBar = std::max<std::uint32_t>(beatsPerBlock / 2, 1);
+    const std::uint32_t beatsPerBar = std::max<std::uint32_t>(style->beatsPerBar(), 1);
     if (Interruption::happened()) return CommandResult::kInterrupted;
     auto parsed = ArrangementWords::parse(*arrangement, beatsPerBlock, beatsPerBar);
     if (const auto* refusal = std::get_if<std::string>(&parsed)) return badInput(context, *refusal);

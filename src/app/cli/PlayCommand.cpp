@@ -209,7 +209,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         if (!factor) return complain(context, "play", refusal, CommandResult::kBadInput);
         speed = *factor;
     }
-    const auto beatsPerBar = std::max<std::int64_t>(style.beatCount() / 2, 1);
+    const auto beatsPerBar = std::max<std::int64_t>(style.beatsPerBar(), 1);
     const auto beats = static_cast<std::int64_t>(loaded->track->beatsInTrack());
     const std::int64_t bars = (beats + beatsPerBar - 1) / beatsPerBar;  // a part bar counts
     const std::int64_t wholeBars = beats / beatsPerBar;

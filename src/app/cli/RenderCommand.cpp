@@ -261,7 +261,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
     if (options.loops > 1) {
         // The loop as the player takes it from the document: its whole bars by default, an end
         // of 0 standing for the last bar.
-        const std::uint32_t perBar = std::max<std::uint32_t>(loaded->style->beatCount() / 2, 1);
+        const std::uint32_t perBar = std::max<std::uint32_t>(loaded->style->beatsPerBar(), 1);
         const auto wholeBars = static_cast<std::int64_t>(loaded->track->beatsInTrack() / perBar);
         std::int64_t start = 0;
         std::int64_t end = wholeBars;

@@ -45,7 +45,7 @@
 #include "ui/info/VXBiographyViewController.h"
 #include "ui/info/VXHelpViewController.h"
 #include "ui/info/VXLinksViewController.h"
-#include "ui/timeline/TrackSnapshot.h"
+#include "model/TrackSnapshot.h"
 #include "ui/settings/TapTempoControl.h"
 #include "ui/settings/VXGearSettingsView.h"
 #include "ui/timeline/VXTrackContentViewController.h"
@@ -440,7 +440,7 @@ void VXTrackEditorViewController::selectedTrackItemDidChange(
     const std::shared_ptr<VXTrackItem>& item) {
     m_selectTrackItem = item;
     const VXStyle* style = m_c.engine.currentStyle();
-    const std::uint32_t halfBlock = style ? style->beatCount() / 2 : 0;
+    const std::uint32_t halfBlock = style ? style->beatsPerBar() : 0;
     keySelectorSetCurrentKey(item ? item->key() : 0);
     keySelectorSetCurrentBlockType(item ? item->blockType() : 0, item ? item->keyVariation() : 0);
     keySelectorSetEndEnabled(item ? item->beatCount() == halfBlock : halfBlock == 0);
@@ -449,7 +449,7 @@ void VXTrackEditorViewController::selectedTrackItemDidChange(
 void VXTrackEditorViewController::selectedTrackItemDidUpdate(
     const std::shared_ptr<VXTrackItem>& item) {
     const VXStyle* style = m_c.engine.currentStyle();
-    const std::uint32_t halfBlock = style ? style->beatCount() / 2 : 0;
+    const std::uint32_t halfBlock = style ? style->beatsPerBar() : 0;
     keySelectorSetEndEnabled(item ? item->beatCount() == halfBlock : halfBlock == 0);
 }
 
