@@ -26,6 +26,4 @@ VXStyle::VXStyle(const Value& dictionary, const VXGenre& genre, std::size_t inde
 
 std::uint32_t VXStyle::beatCount() const { return timesignature::beatsPerBlock(m_timeSignature); }
 
-std::uint32_t VXStyle::beatsPerBar() const { return timesignature::beatsPerBar(m_timeSignature); }
-
 }  // namespace korvane

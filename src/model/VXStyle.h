@@ -39,10 +39,8 @@ class VXStyle {
     const VXGenre& genre() const { return *m_genre; }
     // Position in the genre's styles, from 0. thread: any
     std::size_t indexInGenre() const { return m_indexInGenre; }
-    // Beats in one standard (two-bar) block. thread: any
+    // Beats in one standard two-bar block; a bar holds half of them. thread: any
     std::uint32_t beatCount() const;
-    // Beats in one bar of the style's signature. thread: any
-    std::uint32_t beatsPerBar() const;
 
   private:
     std::int64_t m_timeSignature = 0;

@@ -10,7 +10,6 @@
 
 #include "model/KVMixerState.h"
 #include "model/KVMixerStateDelegate.h"
-#include "model/TimeSignature.h"
 #include "model/VXTrackComment.h"
 #include "model/VXTrackItem.h"
 #include "platform/ValueReader.h"
@@ -25,8 +24,8 @@ class VXTrack : public KVMixerStateDelegate {
   public:
     static constexpr int kTrackStateSaved = 0;
     static constexpr int kTrackStateModified = 1;
-    // Length of the block a repaired empty track gets: a standard block of 4/4.
-    static constexpr std::uint32_t kDefaultBeatCount = timesignature::kDefaultBeatsPerBlock;
+    // Length of the block a repaired empty track gets.
+    static constexpr std::uint32_t kDefaultBeatCount = 8;
 
     // No blocks, no name or author, a default master mix, no comments, saved.
     VXTrack();

@@ -42,6 +42,8 @@ struct Rig {
                     [this](const std::shared_ptr<VXTrackItem>& item) { jumps.push_back(item); },
                 .post = [this](const char* name, const void*) { posts.push_back(name); },
                 .pasted = [this] { ++pastes; },
+                .loopBars = nullptr,
+                .restoreLoopBars = nullptr,
                 .canResize = [this] { return resizable; },
             },
             metrics);

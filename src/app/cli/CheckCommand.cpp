@@ -145,7 +145,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
 
     const VXTrack& track = *document->track();
     const std::uint64_t beats = track.beatsInTrack();
-    const std::uint32_t beatsPerBar = style->beatsPerBar();
+    const std::uint32_t beatsPerBar = timesignature::beatsPerBar(style->timeSignature());
     const std::uint64_t bars = beatsPerBar == 0 ? 0 : beats / beatsPerBar;
     const Loop loop = loopFor(*document, bars);
     const std::string& styleGenre = style->genre().name();

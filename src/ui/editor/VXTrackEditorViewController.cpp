@@ -10,6 +10,8 @@
 #include "engine/VXAudioService.h"
 #include "model/GenreCatalogue.h"
 #include "model/NotificationNames.h"
+#include "model/TimeSignature.h"
+#include "model/TrackSnapshot.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
@@ -21,31 +23,30 @@
 #include "platform/audio/AudioFileReader.h"
 #include "platform/midi/GearService.h"
 #include "service/VXBackingTrackService.h"
-#include "ui/base/VXNavigationController.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
+#include "ui/base/VXNavigationController.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXPopoverMenuView.h"
 #include "ui/editor/TempoSlider.h"
-#include "ui/library/VXGenreSelectorViewController.h"
-#include "ui/keys/VXKeySelectorViewController.h"
-#include "ui/mixer/VXMixerViewController.h"
+#include "ui/editor/TrackBuilderViewController.h"
 #include "ui/files/PanelPresentation.h"
 #include "ui/files/VXOpenTrackViewController.h"
 #include "ui/files/VXRecordingViewController.h"
 #include "ui/files/VXSaveTrackViewController.h"
 #include "ui/files/VXShareTrackViewController.h"
-#include "ui/editor/TrackBuilderViewController.h"
 #include "ui/info/InfoSettings.h"
 #include "ui/info/ScreenPresenter.h"
 #include "ui/info/VXBiographyViewController.h"
 #include "ui/info/VXHelpViewController.h"
 #include "ui/info/VXLinksViewController.h"
-#include "model/TrackSnapshot.h"
+#include "ui/keys/VXKeySelectorViewController.h"
+#include "ui/library/VXGenreSelectorViewController.h"
+#include "ui/mixer/VXMixerViewController.h"
 #include "ui/settings/TapTempoControl.h"
 #include "ui/settings/VXGearSettingsView.h"
 #include "ui/timeline/VXTrackContentViewController.h"
@@ -440,7 +441,7 @@ void VXTrackEditorViewController::selectedTrackItemDidChange(
     const std::shared_ptr<VXTrackItem>& item) {
     m_selectTrackItem = item;
     const VXStyle* style = m_c.engine.currentStyle();
-    const std::uint32_t halfBlock = style ? style->beatsPerBar() : 0;
+    const std::uint32_t halfBlock = style ? timesignature::beatsPerBar(style->timeSignature()) : 0;
     keySelectorSetCurrentKey(item ? item->key() : 0);
     keySelectorSetCurrentBlockType(item ? item->blockType() : 0, item ? item->keyVariation() : 0);
     keySelectorSetEndEnabled(item ? item->beatCount() == halfBlock : halfBlock == 0);
@@ -449,7 +450,7 @@ void VXTrackEditorViewController::selectedTrackItemDidChange(
 void VXTrackEditorViewController::selectedTrackItemDidUpdate(
     const std::shared_ptr<VXTrackItem>& item) {
     const VXStyle* style = m_c.engine.currentStyle();
-    const std::uint32_t halfBlock = style ? style->beatsPerBar() : 0;
+    const std::uint32_t halfBlock = style ? timesignature::beatsPerBar(style->timeSignature()) : 0;
     keySelectorSetEndEnabled(item ? item->beatCount() == halfBlock : halfBlock == 0);
 }
 

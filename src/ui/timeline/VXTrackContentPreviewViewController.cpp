@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/KVAudioEngine.h"
+#include "model/TimeSignature.h"
 #include "model/TimelineMetrics.h"
 #include "model/VXBlockTypeMapper.h"
 #include "model/VXStyle.h"
@@ -215,8 +216,9 @@ void VXTrackContentPreviewViewController::renderBarLabelsToLimit(double width, i
     for (BarLabel* label : m_labels) label->deleteLater(), label->hide();
     m_labels.clear();
     const VXStyle* style = m_engine.currentStyle();
-    const std::uint32_t perBar =
-        style != nullptr ? style->beatsPerBar() : TimelineMetrics::kBeatsPerBarWithoutStyle;
+    const std::uint32_t perBar = style != nullptr
+                                     ? timesignature::beatsPerBar(style->timeSignature())
+                                     : TimelineMetrics::kBeatsPerBarWithoutStyle;
     const double q = std::floor(perBar * beatWidth());
     if (q <= 0) return;
     const int count = static_cast<int>(std::floor(width / q)) + 3;
