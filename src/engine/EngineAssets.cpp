@@ -90,7 +90,7 @@ double EngineAssets::timeIntervalPerBeat() const { return selection().timeInterv
 
 std::int64_t EngineAssets::beatsPerBar() const {
     const VXStyle* style = currentStyle();
-    return style != nullptr ? style->beatCount() / 2 : 0;
+    return style != nullptr ? timesignature::beatsPerBarIn(style->beatCount()) : 0;
 }
 
 std::int64_t EngineAssets::numberOfChannels() const {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/ClickChannel.h"
+#include "model/TimeSignature.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
@@ -42,7 +43,7 @@ void Session::tellTrackItsClick() {
 }
 
 std::int64_t Session::beatsPerBar() const {
-    return m_style != nullptr ? m_style->beatCount() / 2 : 0;
+    return m_style != nullptr ? timesignature::beatsPerBarIn(m_style->beatCount()) : 0;
 }
 
 std::int64_t Session::wholeBars() const {

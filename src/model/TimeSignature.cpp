@@ -8,17 +8,17 @@ namespace {
 struct Entry {
     const char* shown;
     const char* tag;
-    std::uint32_t beatsPerBlock;
+    std::uint32_t beatsPerBar;
 };
 
 constexpr std::array<Entry, 7> kTable{{
-    {"4/4", "4-4", 8},
-    {"6/8", "6-8", 12},
-    {"3/4", "3-4", 6},
-    {"12/8", "4-4", 8},
-    {"5/4", "5-4", 10},
-    {"6/4", "6-4", 12},
-    {"7/4", "7-4", 14},
+    {"4/4", "4-4", 4},
+    {"6/8", "6-8", 6},
+    {"3/4", "3-4", 3},
+    {"12/8", "4-4", 4},
+    {"5/4", "5-4", 5},
+    {"6/4", "6-4", 6},
+    {"7/4", "7-4", 7},
 }};
 
 const Entry* find(std::int64_t code) {
@@ -38,9 +38,11 @@ std::string fileTag(std::int64_t code) {
     return e ? e->tag : "";
 }
 
-std::uint32_t beatsPerBlock(std::int64_t code) {
+std::uint32_t beatsPerBar(std::int64_t code) {
     const Entry* e = find(code);
-    return e ? e->beatsPerBlock : 8;
+    return e ? e->beatsPerBar : kDefaultBeatsPerBar;
 }
+
+std::uint32_t beatsPerBlock(std::int64_t code) { return beatsPerBar(code) * kBarsPerBlock; }
 
 }  // namespace korvane::timesignature

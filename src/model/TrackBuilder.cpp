@@ -18,6 +18,21 @@ bool hasText(const VXTrackComment& comment) {
 
 }  // namespace
 
+std::vector<VXTrackComment> TrackBuilder::sectionNames(const VXTrack& track) {
+    std::vector<VXTrackComment> names;
+    std::set<std::uint32_t> bars;
+    for (const VXTrackComment& comment : track.comments()) {
+        if (bars.count(comment.barIndex()) > 0 || !hasText(comment)) continue;
+        bars.insert(comment.barIndex());
+        names.push_back(comment);
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const VXTrackComment& a, const VXTrackComment& b) {
+                         return a.barIndex() < b.barIndex();
+                     });
+    return names;
+}
+
 std::unique_ptr<TrackBuilder> TrackBuilder::createWith(std::shared_ptr<VXTrack> track,
                                                        std::uint32_t beatsPerBar,
                                                        std::ostream* log) {
@@ -33,17 +48,7 @@ TrackBuilder::TrackBuilder(std::shared_ptr<VXTrack> track, std::uint32_t beatsPe
     : m_track(std::move(track)), m_beatsPerBar(beatsPerBar), m_log(log ? log : &std::clog) {}
 
 void TrackBuilder::cut() {
-    // Names: the first comment of each bar, if it has any text, in bar order.
-    std::set<std::uint32_t> bars;
-    for (const VXTrackComment& comment : m_track->comments()) {
-        if (bars.count(comment.barIndex()) > 0 || !hasText(comment)) continue;
-        bars.insert(comment.barIndex());
-        m_comments.push_back(comment);
-    }
-    std::stable_sort(m_comments.begin(), m_comments.end(),
-                     [](const VXTrackComment& a, const VXTrackComment& b) {
-                         return a.barIndex() < b.barIndex();
-                     });
+    m_comments = sectionNames(*m_track);
     if (m_comments.empty() || m_comments.front().barIndex() != 0) {
         m_comments.insert(m_comments.begin(), VXTrackComment(std::string(kStartName), 0));
     }

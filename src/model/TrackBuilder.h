@@ -28,6 +28,10 @@ class TrackBuilder {
     enum class PasteResult { Pasted, NothingCopied, LimitReached };
     enum class DeleteResult { Deleted, LastSection, NoSuchRow };
 
+    // The comments that start sections: the first one of each bar with any text but spaces,
+    // in bar order.
+    static std::vector<VXTrackComment> sectionNames(const VXTrack& track);
+
     // Cuts `track` into sections by its comments, `beatsPerBar` beats to a bar. Null without a
     // track, with fewer than one beat per bar, or when sections and names do not pair up.
     // `log` hears the progress lines (the standard log when null).

@@ -5,10 +5,14 @@
 #include <utility>
 
 #include "model/NotificationNames.h"
+#include "model/TimeSignature.h"
 #include "model/VXBlockTypeMapper.h"
 #include "platform/NotificationCenter.h"
 
 namespace korvane {
+
+// A repaired empty track gets one standard block of the default signature.
+static_assert(VXTrack::kDefaultBeatCount == timesignature::kDefaultBeatsPerBlock);
 
 VXTrack::VXTrack() : m_mixerState(std::make_unique<KVMixerState>()) {}
 

@@ -5,14 +5,16 @@
 #include <charconv>
 #include <optional>
 
+#include "model/TrackBuilder.h"
 #include "model/TrackDocumentBounds.h"
+#include "model/VXBlockTypeMapper.h"
 #include "model/VXTrack.h"
 
 namespace korvane::cli {
 namespace {
 
-constexpr std::int32_t kSpacer = 5;
-constexpr std::int32_t kEnding = 4;
+constexpr std::int32_t kSpacer = kBlockTypeSpacer;
+constexpr std::int32_t kEnding = kBlockTypeEnding;
 constexpr const char* kKnownWords = "like A, Bfill1, Cend, A:4, A*2, rest:4, [Verse]";
 
 std::string lower(std::string_view text) {
@@ -183,19 +185,7 @@ std::string ArrangementWords::word(const VXTrackItem& item, std::uint32_t beatsP
 }
 
 std::vector<VXTrackComment> ArrangementWords::sections(const VXTrack& track) {
-    std::vector<VXTrackComment> kept;
-    for (const VXTrackComment& comment : track.comments()) {
-        std::string text = comment.comment().value_or("");
-        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-        if (text.empty()) continue;
-        const bool taken = std::any_of(kept.begin(), kept.end(), [&](const VXTrackComment& other) {
-            return other.barIndex() == comment.barIndex();
-        });
-        if (!taken) kept.push_back(comment);
-    }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const auto& a, const auto& b) { return a.barIndex() < b.barIndex(); });
-    return kept;
+    return TrackBuilder::sectionNames(track);
 }
 
 std::string ArrangementWords::print(const VXTrack& track, std::uint32_t beatsPerBlock,

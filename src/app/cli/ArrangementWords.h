@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "model/TimelineEditor.h"
 #include "model/VXTrackComment.h"
 #include "model/VXTrackItem.h"
 
@@ -24,7 +25,7 @@ class ArrangementWords {
   public:
     static constexpr std::uint32_t kMaxRepeats = 999;
     // What the track builder and the timeline allow a bar comment.
-    static constexpr std::size_t kMaxSectionName = 10;
+    static constexpr std::size_t kMaxSectionName = TimelineEditor::kMaxCommentLength;
 
     struct Arrangement {
         std::vector<std::shared_ptr<VXTrackItem>> items;

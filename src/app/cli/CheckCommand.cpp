@@ -116,7 +116,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
 
     const VXTrack& track = *loaded->track();
     const std::uint64_t beats = track.beatsInTrack();
-    const std::uint32_t beatsPerBar = style->beatCount() / 2;
+    const std::uint32_t beatsPerBar = timesignature::beatsPerBar(style->timeSignature());
     const std::uint64_t bars = beatsPerBar == 0 ? 0 : beats / beatsPerBar;
     const Loop loop = loopOf(document);
     const std::string& styleGenre = style->genre().name();

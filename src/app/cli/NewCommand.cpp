@@ -15,6 +15,7 @@
 #include "model/ClickChannel.h"
 #include "model/GenreCatalogue.h"
 #include "model/KVMixerState.h"
+#include "model/TimeSignature.h"
 #include "model/TrackDocument.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -100,7 +101,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         speed = *factor;
     }
     const std::uint32_t beatsPerBlock = style->beatCount();
-    const std::uint32_t beatsPerBar = std::max<std::uint32_t>(beatsPerBlock / 2, 1);
+    const std::uint32_t beatsPerBar = timesignature::beatsPerBar(style->timeSignature());
     if (Interruption::happened()) return CommandResult::kInterrupted;
     auto parsed = ArrangementWords::parse(*arrangement, beatsPerBlock, beatsPerBar);
     if (const auto* refusal = std::get_if<std::string>(&parsed)) return badInput(context, *refusal);

@@ -20,6 +20,7 @@
 #include "engine/KVAudioEngine.h"
 #include "gear/GearLink.h"
 #include "model/NotificationNames.h"
+#include "model/TimeSignature.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
 #include "platform/NotificationCenter.h"
@@ -210,7 +211,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         if (!factor) return complain(context, "play", refusal, CommandResult::kBadInput);
         speed = *factor;
     }
-    const auto beatsPerBar = std::max<std::int64_t>(style.beatCount() / 2, 1);
+    const auto beatsPerBar =
+        static_cast<std::int64_t>(timesignature::beatsPerBar(style.timeSignature()));
     const auto beats = static_cast<std::int64_t>(loaded->track()->beatsInTrack());
     const std::int64_t bars = (beats + beatsPerBar - 1) / beatsPerBar;  // a part bar counts
     const std::int64_t wholeBars = beats / beatsPerBar;

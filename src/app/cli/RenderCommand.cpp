@@ -28,6 +28,7 @@
 #include "engine/KVAudioEngine.h"
 #include "engine/RenderSession.h"
 #include "engine/TrackContentCheck.h"
+#include "model/TimeSignature.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
 #include "platform/TextUtils.h"
@@ -262,7 +263,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
     if (options.loops > 1) {
         // The loop as the player takes it from the document: its whole bars by default, an end
         // of 0 standing for the last bar.
-        const std::uint32_t perBar = std::max<std::uint32_t>(loaded->style()->beatCount() / 2, 1);
+        const std::uint32_t perBar = timesignature::beatsPerBar(loaded->style()->timeSignature());
         const auto wholeBars = static_cast<std::int64_t>(loaded->track()->beatsInTrack() / perBar);
         std::int64_t start = 0;
         std::int64_t end = wholeBars;

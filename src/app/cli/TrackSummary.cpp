@@ -12,7 +12,7 @@ namespace korvane::cli {
 TrackSummary TrackSummary::of(const VXTrack& track, const VXStyle& style, double speed) {
     TrackSummary summary;
     const std::uint32_t beatsPerBlock = style.beatCount();
-    summary.beatsPerBar = std::max<std::uint32_t>(beatsPerBlock / 2, 1);
+    summary.beatsPerBar = timesignature::beatsPerBar(style.timeSignature());
     const std::uint32_t perBar = summary.beatsPerBar;
     const double bpm = static_cast<double>(style.bpm()) * (speed > 0.0 ? speed : 1.0);
     summary.secondsPerBeat = bpm > 0.0 ? 60.0 / bpm : 0.0;

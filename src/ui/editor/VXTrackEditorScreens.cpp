@@ -10,6 +10,7 @@
 #include "engine/VXAudioService.h"
 #include "model/GenreCatalogue.h"
 #include "model/NotificationNames.h"
+#include "model/TrackSnapshot.h"
 #include "model/TrackTitle.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -49,7 +50,6 @@
 #include "ui/mixer/VXMixerViewController.h"
 #include "ui/settings/TapTempoControl.h"
 #include "ui/settings/VXGearSettingsView.h"
-#include "ui/timeline/TrackSnapshot.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 

@@ -10,6 +10,8 @@
 #include "engine/VXAudioService.h"
 #include "model/GenreCatalogue.h"
 #include "model/NotificationNames.h"
+#include "model/TimeSignature.h"
+#include "model/TrackSnapshot.h"
 #include "model/TrackTitle.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -48,7 +50,6 @@
 #include "ui/mixer/VXMixerViewController.h"
 #include "ui/settings/TapTempoControl.h"
 #include "ui/settings/VXGearSettingsView.h"
-#include "ui/timeline/TrackSnapshot.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 
@@ -428,7 +429,7 @@ void VXTrackEditorViewController::selectedTrackItemDidChange(
     const std::shared_ptr<VXTrackItem>& item) {
     m_selectTrackItem = item;
     const VXStyle* style = m_c.service.currentStyle();
-    const std::uint32_t halfBlock = style ? style->beatCount() / 2 : 0;
+    const std::uint32_t halfBlock = style ? timesignature::beatsPerBar(style->timeSignature()) : 0;
     keySelectorSetCurrentKey(item ? item->key() : 0);
     keySelectorSetCurrentBlockType(item ? item->blockType() : 0, item ? item->keyVariation() : 0);
     keySelectorSetEndEnabled(item ? item->beatCount() == halfBlock : halfBlock == 0);
@@ -437,7 +438,7 @@ void VXTrackEditorViewController::selectedTrackItemDidChange(
 void VXTrackEditorViewController::selectedTrackItemDidUpdate(
     const std::shared_ptr<VXTrackItem>& item) {
     const VXStyle* style = m_c.service.currentStyle();
-    const std::uint32_t halfBlock = style ? style->beatCount() / 2 : 0;
+    const std::uint32_t halfBlock = style ? timesignature::beatsPerBar(style->timeSignature()) : 0;
     keySelectorSetEndEnabled(item ? item->beatCount() == halfBlock : halfBlock == 0);
 }
 

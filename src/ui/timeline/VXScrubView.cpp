@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "model/TimelineMetrics.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXStagePalette.h"
-#include "ui/timeline/TimelineMetrics.h"
 #include "ui/timeline/VXScrubViewDelegate.h"
 
 namespace korvane {

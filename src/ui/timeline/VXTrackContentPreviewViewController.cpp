@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/KVAudioEngine.h"
+#include "model/TimeSignature.h"
+#include "model/TimelineMetrics.h"
 #include "model/VXBlockTypeMapper.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
@@ -14,7 +16,6 @@
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXStagePalette.h"
-#include "ui/timeline/TimelineMetrics.h"
 #include "ui/timeline/TimelinePalette.h"
 #include "ui/timeline/TimelineResources.h"
 #include "ui/timeline/VXTrackContentPreviewViewControllerDelegate.h"
@@ -215,8 +216,9 @@ void VXTrackContentPreviewViewController::renderBarLabelsToLimit(double width, i
     for (BarLabel* label : m_labels) label->deleteLater(), label->hide();
     m_labels.clear();
     const VXStyle* style = m_engine.currentStyle();
-    const std::uint32_t perBar =
-        style != nullptr ? style->beatCount() / 2 : TimelineMetrics::kBeatsPerBarWithoutStyle;
+    const std::uint32_t perBar = style != nullptr
+                                     ? timesignature::beatsPerBar(style->timeSignature())
+                                     : TimelineMetrics::kBeatsPerBarWithoutStyle;
     const double q = std::floor(perBar * beatWidth());
     if (q <= 0) return;
     const int count = static_cast<int>(std::floor(width / q)) + 3;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/KVAudioEngineListener.h"
+#include "model/LoopMarkers.h"
+#include "model/TimelineEditor.h"
+#include "model/TimelineMetrics.h"
 #include "ui/base/VXGesture.h"
 #include "ui/base/VXView.h"
-#include "ui/timeline/LoopMarkers.h"
-#include "ui/timeline/TimelineEditor.h"
-#include "ui/timeline/TimelineMetrics.h"
 #include "ui/timeline/VXBarButtonDelegate.h"
 #include "ui/timeline/VXMarkerViewDelegate.h"
 #include "ui/timeline/VXMarqueeView.h"
@@ -63,9 +63,6 @@ class VXTrackContentViewController : public VXView,
         RunLoop& mainLoop;
         AnalyticsLog* analytics = nullptr;  // usage events; may be null
     };
-
-    // Comment fields take at most this many characters.
-    static constexpr int kMaxCommentLength = 10;
 
     explicit VXTrackContentViewController(Collaborators collaborators, QWidget* parent = nullptr);
     ~VXTrackContentViewController() override;

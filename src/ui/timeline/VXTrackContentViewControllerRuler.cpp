@@ -108,7 +108,7 @@ void VXTrackContentViewController::textFieldDidBeginEditing(VXMarkerView&) {
 }
 
 bool VXTrackContentViewController::textFieldShouldChange(VXMarkerView&, const QString& text) {
-    return text.size() <= kMaxCommentLength;
+    return static_cast<std::size_t>(text.size()) <= TimelineEditor::kMaxCommentLength;
 }
 
 void VXTrackContentViewController::textFieldDidEndEditing(VXMarkerView& field) {

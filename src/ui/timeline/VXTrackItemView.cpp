@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "model/NotificationNames.h"
+#include "model/TimelineMetrics.h"
 #include "model/VXBlockTypeMapper.h"
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
@@ -19,7 +20,6 @@
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXStagePalette.h"
 #include "ui/timeline/StripTouch.h"
-#include "ui/timeline/TimelineMetrics.h"
 #include "ui/timeline/TimelinePalette.h"
 #include "ui/timeline/VXTrackItemViewDelegate.h"
 

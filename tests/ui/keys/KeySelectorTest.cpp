@@ -18,7 +18,7 @@
 #include "ui/keys/VXKeyboardView.h"
 #include "ui/keys/VXToggleButton.h"
 #include "ui/keys/VXTransposeView.h"
-#include "ui/timeline/TrackSnapshot.h"
+#include "model/TrackSnapshot.h"
 #include "ui/timeline/VXTrackContentViewController.h"
 #include "ui/timeline/VXTrackItemView.h"
 

@@ -1,4 +1,4 @@
-#include "ui/timeline/TimelineEditor.h"
+#include "model/TimelineEditor.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/timeline/TrackSnapshot.h"
+#include "model/TrackSnapshot.h"
 
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"

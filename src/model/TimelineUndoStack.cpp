@@ -1,4 +1,4 @@
-#include "ui/timeline/TimelineUndoStack.h"
+#include "model/TimelineUndoStack.h"
 
 #include "model/VXTrack.h"
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "model/TimeSignature.h"
+
 namespace korvane {
 
 // Where a tap landed on a block: its left edge zone, its right edge zone or its body.
@@ -31,11 +33,11 @@ class TimelineMetrics {
     // Zoom of edit mode for a genre's time-signature code.
     double editZoom(std::int64_t genreTimeSignature) const;
 
-    // The style's block length (two bars); 0 without a style.
+    // The style's standard block length; 0 without a style.
     std::uint32_t styleBeatCount() const { return m_styleBeatCount; }
     void setStyleBeatCount(std::uint32_t beats) { m_styleBeatCount = beats; }
-    // Beats of one bar: half a block, whole-number division.
-    std::uint32_t beatsPerBar() const { return m_styleBeatCount / 2; }
+    // Beats of one bar of that block.
+    std::uint32_t beatsPerBar() const { return timesignature::beatsPerBarIn(m_styleBeatCount); }
     // Beats per bar as the ruler counts them (6 without a style).
     std::uint32_t rulerBeatsPerBar() const;
 
@@ -92,7 +94,7 @@ class TimelineMetrics {
 
   private:
     bool m_tablet;
-    std::uint32_t m_styleBeatCount = 8;
+    std::uint32_t m_styleBeatCount = timesignature::kDefaultBeatsPerBlock;
     double m_zoom = 1.25;
     bool m_zoomed = false;
 };

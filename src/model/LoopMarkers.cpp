@@ -1,4 +1,4 @@
-#include "ui/timeline/LoopMarkers.h"
+#include "model/LoopMarkers.h"
 
 #include <algorithm>
 

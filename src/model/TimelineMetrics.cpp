@@ -1,4 +1,4 @@
-#include "ui/timeline/TimelineMetrics.h"
+#include "model/TimelineMetrics.h"
 
 #include <algorithm>
 #include <cmath>

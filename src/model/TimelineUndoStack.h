@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/timeline/TrackSnapshot.h"
+#include "model/TrackSnapshot.h"
 
 namespace korvane {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/timeline/TimelineMetrics.h"
-#include "ui/timeline/TimelineUndoStack.h"
+#include "model/TimelineMetrics.h"
+#include "model/TimelineUndoStack.h"
 
 namespace korvane {
 
@@ -25,6 +25,8 @@ class TimelineEditor {
     static constexpr const char* kNoFurtherNotice = "You can't move this item any further.";
     static constexpr const char* kRangeHintNotice =
         "Tap on one of the selected chords to change selection.";
+    // A bar comment holds at most this many characters, wherever it is typed.
+    static constexpr std::size_t kMaxCommentLength = 10;
 
     // How the timeline should lay itself out after an operation.
     enum class Layout { None, Plain, Animated };
