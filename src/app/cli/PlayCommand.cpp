@@ -19,6 +19,7 @@
 #include "cli/TerminalText.h"
 #include "engine/KVAudioEngine.h"
 #include "gear/GearLink.h"
+#include "model/ClickChannel.h"
 #include "model/NotificationNames.h"
 #include "model/TimeSignature.h"
 #include "model/VXGenre.h"
@@ -230,7 +231,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
                         CommandResult::kBadInput);
     }
     // What the document saved for the metronome, read before an engine speaks for it.
-    const int metronomeIndex = static_cast<int>(style.genre().channelDescriptors().size()) - 1;
+    const int metronomeIndex = clickChannelOf(style.genre());
     const auto channels = loaded->track()->mixerState().mixerChannelStates();
     const bool savedMetronomeOn = metronomeIndex >= 0 &&
                                   static_cast<std::size_t>(metronomeIndex) < channels.size() &&

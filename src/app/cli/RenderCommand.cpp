@@ -28,6 +28,7 @@
 #include "engine/KVAudioEngine.h"
 #include "engine/RenderSession.h"
 #include "engine/TrackContentCheck.h"
+#include "model/ClickChannel.h"
 #include "model/TimeSignature.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -240,7 +241,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
 
     context.roots.createWritableFolders();
     const VXGenre& genre = loaded->style()->genre();
-    const int metronomeIndex = static_cast<int>(genre.channelDescriptors().size()) - 1;
+    const int metronomeIndex = clickChannelOf(genre);
     RenderSession::Job job;
     job.track = loaded->track();
     job.style = loaded->style();

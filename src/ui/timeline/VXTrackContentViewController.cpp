@@ -95,7 +95,7 @@ VXTrackContentViewController::VXTrackContentViewController(Collaborators collabo
             // A cadenza genre's blocks keep their length.
             .canResize =
                 [this] {
-                    const VXGenre* genre = m_c.engine.currentGenre();
+                    const VXGenre* genre = m_c.service.currentGenre();
                     return genre == nullptr || !genre->isCadenza();
                 },
         },
@@ -139,9 +139,9 @@ double VXTrackContentViewController::blockTop() const {
 }
 
 void VXTrackContentViewController::refreshMetrics() {
-    const VXStyle* style = m_c.engine.currentStyle();
+    const VXStyle* style = m_c.service.currentStyle();
     m_metrics.setStyleBeatCount(style != nullptr ? style->beatCount() : 0);
-    const VXGenre* genre = m_c.engine.currentGenre();
+    const VXGenre* genre = m_c.service.currentGenre();
     m_metrics.setZoom(m_metrics.editZoom(genre != nullptr ? genre->timeSignature() : 0));
     m_metrics.setZoomed(m_mustZoom);
     if (m_strip) {
