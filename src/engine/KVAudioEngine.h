@@ -311,6 +311,9 @@ class KVAudioEngine final {
     // anything in it changed. Every setter and every scheduling entry point calls it, so the
     // rest of the scheduler reads only the plan. thread: any, engine mutex held
     const PlaybackPlan& refreshPlanLocked() const;
+    // The plan for a step: a rendering engine plays its job's own copy of the track, which no
+    // one edits, so only its setters replace the plan; a live one looks for edits first.
+    const PlaybackPlan& planForStepLocked() const;
     PlaybackPlanInput planInputLocked() const;
     static std::optional<KVScheduledAudioBlock> scheduledFrom(
         const std::optional<LoopMarkerPlan::Block>& planned, const PlaybackPlan& plan);
@@ -350,6 +353,7 @@ class KVAudioEngine final {
     void commitDueLocked(std::int64_t played);
     // Sends the players the levels a queued block now wants, where they changed.
     void refreshQueuedLevelsLocked();
+    void sendQueuedLevelsLocked(const PlaybackPlan& plan);
     // Asks for the next read when too little is read ahead.
     std::optional<Request> readRequestLocked(std::int64_t played);
     void postRead(const Request& request);

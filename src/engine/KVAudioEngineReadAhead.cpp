@@ -113,8 +113,9 @@ void KVAudioEngine::commitDueLocked(std::int64_t played) {
     }
 }
 
-void KVAudioEngine::refreshQueuedLevelsLocked() {
-    const PlaybackPlan& plan = refreshPlanLocked();
+void KVAudioEngine::refreshQueuedLevelsLocked() { sendQueuedLevelsLocked(refreshPlanLocked()); }
+
+void KVAudioEngine::sendQueuedLevelsLocked(const PlaybackPlan& plan) {
     for (const auto& block : m_scheduledBlocks.blocks()) {
         if (!block->trackItem || block->serial == 0) continue;
         const PlaybackPlan::Block* planned = plan.blockFor(block->trackItem.get());

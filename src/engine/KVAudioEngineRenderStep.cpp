@@ -45,7 +45,7 @@ void KVAudioEngine::updateRenderTime() {
         // hold (the stopped graph's output position reads 0). Set under this lock.
         if (isOutputLost()) return;
         // Edits of the track since the last step make a new plan; what follows reads only it.
-        refreshPlanLocked();
+        planForStepLocked();
         // The players' own timeline: what has gone into the mix, at any speed, exactly.
         const std::int64_t played = m_graph->player(0).playerTime();
         std::vector<std::shared_ptr<const AudioBuffer>> buffers;
@@ -89,7 +89,8 @@ void KVAudioEngine::checkCurrentRenderBuffer(
     // the players; edits of queued blocks' levels follow them there.
     validateReadyLocked();
     commitDueLocked(played);
-    refreshQueuedLevelsLocked();
+    // The plan this step began with, or one a setter made since.
+    sendQueuedLevelsLocked(*m_plan);
     auto current = m_scheduledBlocks.currentAudioBlock();
     // Blocks played out leave the queue; a block is current from its first frame on the grid.
     while (current && played >= Saturating::add(current->playerStart, current->frameCount) &&

@@ -60,6 +60,11 @@ const PlaybackPlan& KVAudioEngine::refreshPlanLocked() const {
     return *m_plan;
 }
 
+const PlaybackPlan& KVAudioEngine::planForStepLocked() const {
+    if (m_plan && isRendering()) return *m_plan;
+    return refreshPlanLocked();
+}
+
 std::shared_ptr<VXTrackItem> KVAudioEngine::firstItem() const {
     const auto& blocks = m_plan->blocks();
     return blocks.empty() ? nullptr : blocks.front().item;
