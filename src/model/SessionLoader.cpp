@@ -19,8 +19,7 @@ std::string SessionRefusal::cause() const {
     return detail;
 }
 
-SessionLoader::Result SessionLoader::load(const std::filesystem::path& path,
-                                          Fitting fitting) const {
+SessionLoader::Result SessionLoader::load(const std::filesystem::path& path) const {
     Result result;
     std::optional<TrackDocument> document = TrackDocument::read(path, &result.refusal.document);
     if (!document) {
@@ -28,10 +27,10 @@ SessionLoader::Result SessionLoader::load(const std::filesystem::path& path,
         result.refusal.detail = result.refusal.document.detail;
         return result;
     }
-    return load(std::move(*document), fitting);
+    return load(std::move(*document));
 }
 
-SessionLoader::Result SessionLoader::load(TrackDocument document, Fitting fitting) const {
+SessionLoader::Result SessionLoader::load(TrackDocument document) const {
     Result result;
     const VXStyle* style = m_catalogue.styleByNumber(document.styleNumber());
     if (style == nullptr) {
@@ -40,9 +39,7 @@ SessionLoader::Result SessionLoader::load(TrackDocument document, Fitting fittin
         result.refusal.detail = result.refusal.cause();
         return result;
     }
-    const std::optional<std::string> refused = fitting == Fitting::kToStems
-                                                   ? document.fitToStyle(style->beatCount())
-                                                   : trackbounds::beatsRefusal(*document.track());
+    const std::optional<std::string> refused = document.fitToStyle(style->beatCount());
     if (refused) {
         result.refusal.reason = SessionRefusal::Reason::kTooLong;
         result.refusal.detail = *refused;

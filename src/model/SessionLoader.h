@@ -43,14 +43,10 @@ struct LoadedSession {
 // Turns a track document into a session, with one set of rules for every place a document is
 // opened: the document's repairs, its style by number (an unknown one is refused, never guessed
 // from the genre name or kept from before), a track beyond the caps refused, the speed held to the
-// tempo range and the loop markers counted in the style's bars. Main thread only.
+// tempo range, the track fitted to its style (long spacers shortened, long blocks kept with a
+// note) and the loop markers counted in the style's bars. Main thread only.
 class SessionLoader {
   public:
-    // Blocks longer than the style's stems: a style switch leaves them and the player plays
-    // them (past the stem's end), so opening a track keeps them; a rendering or check of the
-    // document as it stands shortens them to what the stems hold, each with a note.
-    enum class Fitting { kKeepBlocks, kToStems };
-
     struct Result {
         std::optional<LoadedSession> loaded;
         SessionRefusal refusal;  // meaningful only without `loaded`
@@ -61,8 +57,8 @@ class SessionLoader {
     explicit SessionLoader(const GenreCatalogue& catalogue) : m_catalogue(catalogue) {}
 
     // thread: main
-    Result load(const std::filesystem::path& path, Fitting fitting) const;
-    Result load(TrackDocument document, Fitting fitting) const;
+    Result load(const std::filesystem::path& path) const;
+    Result load(TrackDocument document) const;
 
   private:
     const GenreCatalogue& m_catalogue;

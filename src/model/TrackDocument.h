@@ -100,9 +100,10 @@ class TrackDocument {
     // empty for a document as the application writes it.
     const std::vector<std::string>& notes() const { return m_notes; }
 
-    // Shortens blocks beyond what the document's style (`beatsPerBlock` beats per standard
-    // block) can play and notes each. Gives a refusal when the track is still longer than a
-    // track may be. Call once the style is known, before the track is taken. thread: main
+    // Fits the track to the document's style (`beatsPerBlock` beats per standard block):
+    // spacers beyond what the engine queues are shortened, blocks beyond their stems noted.
+    // Gives a refusal when the track is longer than a track may be. Call once the style is
+    // known, before the track is taken. thread: main
     std::optional<std::string> fitToStyle(std::uint32_t beatsPerBlock);
 
   private:

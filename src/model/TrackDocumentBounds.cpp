@@ -123,17 +123,27 @@ std::optional<std::string> fitToStyle(VXTrack& track, std::uint32_t beatsPerBloc
     for (const auto& item : track.trackItems()) {
         const std::size_t number = index < numbers.size() ? numbers[index] : index + 1;
         ++index;
-        const bool spacer = item->blockType() == kBlockTypeSpacer;
-        const std::uint32_t longest = spacer ? beatsPerBlock * kMaxSpacerBlocks : beatsPerBlock;
         const std::uint32_t beats = item->beatCount();
+        const std::string where = "block " + std::to_string(number) + ": ";
+        if (item->blockType() != kBlockTypeSpacer) {
+            // Kept as arranged (a switch between time signatures leaves such blocks): it plays
+            // its stems, then silence until its last beat, in the app and in a rendering alike.
+            if (beats > beatsPerBlock) {
+                notes.push_back(
+                    where + std::to_string(beats) + " beats, but the style's stems hold " +
+                    std::to_string(beatsPerBlock) + ": beats " + std::to_string(beatsPerBlock + 1) +
+                    " to " + std::to_string(beats) + " are silent");
+            }
+            continue;
+        }
+        const std::uint32_t longest = beatsPerBlock * kMaxSpacerBlocks;
         if (beats <= longest) continue;
         // Unhooked while it is repaired: reading a document is no edit.
         VXTrack* owner = item->delegate();
         item->setDelegate(nullptr);
         item->setBeatCount(longest);
         item->setDelegate(owner);
-        notes.push_back("block " + std::to_string(number) + ": " + std::to_string(beats) +
-                        " beats, but the style's " + (spacer ? "spacers hold " : "stems hold ") +
+        notes.push_back(where + std::to_string(beats) + " beats, but the style's spacers hold " +
                         std::to_string(longest) + ": read as " + std::to_string(longest));
     }
     track.setTrackState(state);

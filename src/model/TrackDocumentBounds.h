@@ -52,11 +52,11 @@ std::optional<std::string> refusal(const Value& document);
 Value repaired(const Value& document, std::vector<std::string>& notes,
                std::vector<std::size_t>& numbers);
 
-// Shortens the blocks of a read track to what a style with `beatsPerBlock` beats per block
-// can play (its stems hold one block; a spacer `kMaxSpacerBlocks` of them), noting each; the
+// Fits a read track to a style with `beatsPerBlock` beats per block: a spacer longer than the
+// engine queues (`kMaxSpacerBlocks` blocks) is shortened; a standard block longer than its stems
+// is kept (it ends in silence) with a note. Every entry point reads a document this way. The
 // track stays saved and posts nothing. Gives a refusal when the track has more beats than the
-// cap. For rendering and checking a document as it stands; the application keeps what the user
-// arranged. thread: main
+// cap. thread: main
 // `numbers` are the blocks' numbers in the document (their positions from 1 when shorter).
 std::optional<std::string> fitToStyle(VXTrack& track, std::uint32_t beatsPerBlock,
                                       std::vector<std::string>& notes,

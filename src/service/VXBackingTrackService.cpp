@@ -258,7 +258,7 @@ bool VXBackingTrackService::saveCurrentTrack() {
 bool VXBackingTrackService::loadCurrentTrackFromPath(
     const std::optional<std::filesystem::path>& path, SessionRefusal* refusal) {
     if (!path) return false;
-    SessionLoader::Result result = loader().load(*path, SessionLoader::Fitting::kKeepBlocks);
+    SessionLoader::Result result = loader().load(*path);
     if (!result) {
         *m_log << "Could not open the track document " << *path << ": " << result.refusal.cause()
                << '\n';

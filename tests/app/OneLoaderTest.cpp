@@ -170,7 +170,7 @@ TEST_F(OneLoaderTest, EveryEntryPointTakesOrRefusesADocumentAlike) {
         {
             SCOPED_TRACE("share");
             const SessionLoader::Result shared =
-                service->loader().load(path, SessionLoader::Fitting::kToStems);
+                service->loader().load(path);
             ASSERT_EQ(static_cast<bool>(shared), c.taken.has_value());
             if (c.taken) {
                 const Session& session = *shared.loaded->session;

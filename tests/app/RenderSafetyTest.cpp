@@ -158,9 +158,9 @@ TEST_F(RenderSafetyTest, AbsurdDocumentValuesAreRepairedOrRefused) {
     for (int i = 0; i < 200; ++i) longSpacers += (i == 0 ? "" : ",") + block(0, 5, "2147483648");
     for (const Case& c : std::vector<Case>{
              {"hugeBlock", document(block(0, 0, "2147483648") + "," + normal), 0,
-              "block 1: 2147483648 beats is longer than a block can be", 16},
+              "block 1: 2147483648 beats is longer than a block can be", 896 + 8},
              {"blockBeyondItsStems", document(block(0, 0, "41000") + "," + normal), 0,
-              "the style's stems hold 8: read as 8", 16},
+              "the style's stems hold 8: beats 9 to 896 are silent", 896 + 8},
              {"zeroBeatBlockInTheMiddle", document(normal + "," + block(0, 0, "0") + "," + normal),
               0, "block 2: 0 beats take no time: left out", 16},
              {"fastSpeed", document(normal, R"(, "PlaybackSpeed": 100)"), 0, "PlaybackSpeed 100",

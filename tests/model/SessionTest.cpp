@@ -9,6 +9,7 @@
 #include "model/Session.h"
 #include "model/SessionLoader.h"
 #include "model/TrackDocument.h"
+#include "model/TrackDocumentBounds.h"
 #include "model/TrackTitle.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -127,44 +128,37 @@ TEST_F(SessionTest, TheTitleIsTheNameOrTheGenreFamilyMarkedWhileUnsaved) {
     EXPECT_EQ(trackTitle(named.get(), waltz), "Groove*");
 }
 
-// Opening keeps blocks a style switch left longer than the stems (the player plays them);
-// rendering the document as it stands shortens them with a note. Both refuse the same faults.
-TEST_F(SessionTest, TheLoaderKeepsOrFitsLongBlocksAndRefusesAlike) {
-    const std::string longBlocks =
-        R"({"Style": 302, "PlaybackSpeed": 0.75, "LoopMarkerStart": 1, "LoopMarkerEnd": 0,
-            "TrackItems": [{"BeatCount": 6}, {"BeatCount": 12}]})";
+// Every entry point reads a document alike: a block a style switch left longer than its stems
+// is kept (it ends in silence) with a note, a spacer longer than the engine queues is shortened,
+// an unknown style is refused.
+TEST_F(SessionTest, TheLoaderKeepsLongBlocksShortensLongSpacersAndRefusesUnknownStyles) {
     const SessionLoader loader(catalogue);
-    struct Case {
-        SessionLoader::Fitting fitting;
-        std::vector<std::uint32_t> beats;
-        std::int64_t loopEnd;
-        bool noted;
+    auto result = loader.load(*TrackDocument::parse(
+        R"({"Style": 302, "PlaybackSpeed": 0.75, "LoopMarkerStart": 1, "LoopMarkerEnd": 0,
+            "TrackItems": [{"BeatCount": 6}, {"BeatCount": 12},
+                           {"BlockType": 5, "BeatCount": 896}]})"));
+    ASSERT_TRUE(result);
+    const Session& session = *result.loaded->session;
+    EXPECT_EQ(session.style()->number(), 302u);
+    std::vector<std::uint32_t> beats;
+    for (const auto& item : session.track()->trackItems()) beats.push_back(item->beatCount());
+    EXPECT_EQ(beats, (std::vector<std::uint32_t>{6, 12, 6 * trackbounds::kMaxSpacerBlocks}));
+    EXPECT_EQ(session.speedFactor(), 0.75);
+    EXPECT_EQ(session.loop(), (Session::Loop{1, (6 + 12 + 6 * trackbounds::kMaxSpacerBlocks) / 3}));
+    const auto& notes = result.loaded->notes;
+    const auto noted = [&notes](const std::string& text) {
+        return std::any_of(notes.begin(), notes.end(), [&text](const std::string& note) {
+            return note.find(text) != std::string::npos;
+        });
     };
-    for (const Case& c : {Case{SessionLoader::Fitting::kKeepBlocks, {6, 12}, 6, false},
-                          Case{SessionLoader::Fitting::kToStems, {6, 6}, 4, true}}) {
-        auto result = loader.load(*TrackDocument::parse(longBlocks), c.fitting);
-        ASSERT_TRUE(result);
-        const Session& session = *result.loaded->session;
-        EXPECT_EQ(session.style()->number(), 302u);
-        std::vector<std::uint32_t> beats;
-        for (const auto& item : session.track()->trackItems()) beats.push_back(item->beatCount());
-        EXPECT_EQ(beats, c.beats);
-        EXPECT_EQ(session.speedFactor(), 0.75);
-        EXPECT_EQ(session.loop(), (Session::Loop{1, c.loopEnd}));
-        const auto& notes = result.loaded->notes;
-        EXPECT_EQ(std::any_of(notes.begin(), notes.end(),
-                              [](const std::string& note) {
-                                  return note.find("stems hold 6") != std::string::npos;
-                              }),
-                  c.noted);
-        EXPECT_FALSE(session.isModified());
+    EXPECT_TRUE(noted("block 2: 12 beats, but the style's stems hold 6: beats 7 to 12 are silent"));
+    EXPECT_TRUE(noted("block 3: 896 beats, but the style's spacers hold 384: read as 384"));
+    EXPECT_FALSE(session.isModified());
 
-        const auto unknown =
-            loader.load(*TrackDocument::parse(R"({"Style": 303, "TrackItems": []})"), c.fitting);
-        ASSERT_FALSE(unknown);
-        EXPECT_EQ(unknown.refusal.reason, SessionRefusal::Reason::kUnknownStyle);
-        EXPECT_EQ(unknown.refusal.cause(), "style 303 is not in the catalogue");
-    }
+    const auto unknown = loader.load(*TrackDocument::parse(R"({"Style": 303, "TrackItems": []})"));
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.refusal.reason, SessionRefusal::Reason::kUnknownStyle);
+    EXPECT_EQ(unknown.refusal.cause(), "style 303 is not in the catalogue");
 }
 
 }  // namespace

@@ -80,12 +80,15 @@ TEST(TrackDocumentBounds, BlocksAndLevelsAreRepairedWithANote) {
         EXPECT_TRUE(hasNote(*document, note)) << note;
     }
 
-    // In a 3/4 style a block holds 6 beats, a spacer 64 blocks of them; notes keep the
-    // document's numbering.
+    // In a 3/4 style a block holds 6 beats, a spacer 64 blocks of them: the long block is kept
+    // (it ends in silence), the spacer shortened; notes keep the document's numbering.
     EXPECT_FALSE(document->fitToStyle(6));
-    EXPECT_EQ(track.trackItems()[1]->beatCount(), 6u);
+    EXPECT_EQ(track.trackItems()[1]->beatCount(), trackbounds::kMaxBlockBeats);
     EXPECT_EQ(track.trackItems()[2]->beatCount(), 6u * trackbounds::kMaxSpacerBlocks);
-    EXPECT_TRUE(hasNote(*document, "block 3: 896 beats, but the style's stems hold 6"));
+    EXPECT_TRUE(hasNote(
+        *document, "block 3: 896 beats, but the style's stems hold 6: beats 7 to 896 are silent"));
+    EXPECT_TRUE(
+        hasNote(*document, "block 4: 896 beats, but the style's spacers hold 384: read as 384"));
     EXPECT_EQ(track.trackState(), VXTrack::kTrackStateSaved);
 }
 

@@ -104,7 +104,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     const Reporter reporter{context, json, *path};
 
     std::optional<LoadedDocument> loaded =
-        LoadedDocument::load(context, "check", *path, SessionLoader::Fitting::kToStems,
+        LoadedDocument::load(context, "check", *path,
                              [&](const std::string& message) { return reporter.refuse(message); });
     if (!loaded) return CommandResult::kBadInput;
     const LoadedSession& document = loaded->loaded;

@@ -29,7 +29,6 @@ std::string LoadedDocument::refusalMessage(const std::string& path, const Sessio
 
 std::optional<LoadedDocument> LoadedDocument::load(
     const CommandContext& context, const std::string& command, const std::string& path,
-    SessionLoader::Fitting fitting,
     const std::function<CommandResult(const std::string&)>& refuse) {
     const auto fail = [&](const std::string& message) -> std::optional<LoadedDocument> {
         if (refuse) {
@@ -56,8 +55,7 @@ std::optional<LoadedDocument> LoadedDocument::load(
     }
     LoadedDocument loaded;
     loaded.catalogue = std::make_unique<GenreCatalogue>(std::move(*catalogue));
-    SessionLoader::Result result =
-        SessionLoader(*loaded.catalogue).load(std::move(*document), fitting);
+    SessionLoader::Result result = SessionLoader(*loaded.catalogue).load(std::move(*document));
     if (!result) return fail(refusalMessage(path, result.refusal));
     loaded.loaded = std::move(*result.loaded);
     return loaded;

@@ -26,7 +26,6 @@ struct LoadedDocument {
     // stream, through `refuse` when given, and gives nothing.
     static std::optional<LoadedDocument> load(
         const CommandContext& context, const std::string& command, const std::string& path,
-        SessionLoader::Fitting fitting,
         const std::function<CommandResult(const std::string&)>& refuse = {});
 
     // What a command says of a document the loader refused.

@@ -202,7 +202,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     Options options;
     if (auto refusal = parse(args, options)) return usage(context, *refusal);
     std::optional<LoadedDocument> loaded = LoadedDocument::load(
-        context, "play", *options.document, SessionLoader::Fitting::kKeepBlocks);
+        context, "play", *options.document);
     if (!loaded) return CommandResult::kBadInput;
     const VXStyle& style = *loaded->style();
     double speed = options.speed.value_or(loaded->speedFactor());

@@ -212,7 +212,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
     }
 
     std::optional<LoadedDocument> loaded =
-        LoadedDocument::load(context, "render", document, SessionLoader::Fitting::kToStems);
+        LoadedDocument::load(context, "render", document);
     if (!loaded) return CommandResult::kBadInput;
     double speed = options.speed.value_or(loaded->speedFactor());
     if (options.bpm) {

@@ -63,7 +63,7 @@ QString fromStd(const std::string& text) { return QString::fromStdString(text); 
 VXTrackEditorViewController::VXTrackEditorViewController(Collaborators collaborators,
                                                          QObject* parent)
     : VXViewController(parent), m_c(std::move(collaborators)) {
-    m_keySelector = new VXKeySelectorViewController(m_c.engine, this);
+    m_keySelector = new VXKeySelectorViewController(m_c.service, this);
     m_keySelector->setDelegate(this);
     observeNotifications();
 }

@@ -413,7 +413,7 @@ void VXShareTrackViewController::renderAudio(bool blockLevelMixing) {
     // The saved document as it stands, in its own style and speed, whatever the editor has open.
     const std::filesystem::path document = m_documentToShare.toStdString();
     const SessionLoader::Result result =
-        m_c.service.loader().load(document, SessionLoader::Fitting::kToStems);
+        m_c.service.loader().load(document);
     if (!result) {
         showMessage(QStringLiteral("This track cannot be rendered: %1.")
                         .arg(QString::fromStdString(result.refusal.cause())));

@@ -3,8 +3,8 @@
 #include <QKeySequence>
 #include <QShortcut>
 
-#include "engine/KVAudioEngine.h"
 #include "model/VXBlockTypeMapper.h"
+#include "service/VXBackingTrackService.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageView.h"
@@ -24,8 +24,9 @@ double xlScale() { return LayoutEngine::isIpadXL() ? 1.2 : 1.0; }
 
 }  // namespace
 
-VXKeySelectorViewController::VXKeySelectorViewController(KVAudioEngine& engine, QObject* parent)
-    : VXViewController(parent), m_engine(engine) {
+VXKeySelectorViewController::VXKeySelectorViewController(const VXBackingTrackService& service,
+                                                         QObject* parent)
+    : VXViewController(parent), m_service(service) {
     initKeysResources();
 }
 
@@ -121,7 +122,7 @@ void VXKeySelectorViewController::redrawKeys() {
     m_blockTypeView->setDelegate(nullptr);
     buildKeyVariationView();  // turned to variation 0 as it is built
     buildBlockTypeView();
-    m_blockTypeView->updateForGenre(m_engine.currentGenre());
+    m_blockTypeView->updateForGenre(m_service.currentGenre());
 }
 
 void VXKeySelectorViewController::setCurrentBlockType(int blockType, int keyVariation) {

@@ -11,7 +11,7 @@ class QShortcut;
 
 namespace korvane {
 
-class KVAudioEngine;
+class VXBackingTrackService;
 class VXBlockTypeView;
 class VXImageView;
 class VXKeyboardView;
@@ -30,7 +30,9 @@ class VXKeySelectorViewController : public VXViewController,
                                     private VXBlockTypeDelegate {
     Q_OBJECT
   public:
-    explicit VXKeySelectorViewController(KVAudioEngine& engine, QObject* parent = nullptr);
+    // The genre whose block types the wheel offers is the session's, read through the service.
+    explicit VXKeySelectorViewController(const VXBackingTrackService& service,
+                                         QObject* parent = nullptr);
     ~VXKeySelectorViewController() override;
 
     void setDelegate(VXKeySelectorViewControllerDelegate* delegate) { m_delegate = delegate; }
@@ -42,7 +44,7 @@ class VXKeySelectorViewController : public VXViewController,
     void setCurrentBlockType(int blockType, int keyVariation);
     void setEndEnabled(bool enabled);
     bool endEnabled() const;
-    // Rebuilds both wheels for the engine's current genre (the cadenza rule applies).
+    // Rebuilds both wheels for the session's genre (the cadenza rule applies).
     void redrawKeys();
     // The wheel keys act only while this is on (the editor's edit mode).
     void setKeysEnabled(bool enabled);
@@ -78,7 +80,7 @@ class VXKeySelectorViewController : public VXViewController,
     void installShortcuts();
     QRectF wheelFrame(int row) const;
 
-    KVAudioEngine& m_engine;
+    const VXBackingTrackService& m_service;
     VXKeySelectorViewControllerDelegate* m_delegate = nullptr;
     int m_currentKey = 0;
     int m_currentKeyVariation = 0;

@@ -362,7 +362,7 @@ VXView* VXMixerViewController::loadView() {
     m_root->setBackgroundColor(VXStagePalette::background());
 
     // 1. The block strip along the top, with the loop handles of the opener's markers.
-    m_preview = new VXTrackContentPreviewViewController(m_c.engine, m_root);
+    m_preview = new VXTrackContentPreviewViewController(m_c.engine, m_c.service, m_root);
     m_preview->setDelegate(this);
     m_preview->layoutWithStartIndex(static_cast<int>(m_loopStartIndex),
                                     static_cast<int>(m_loopEndIndex) - 1);

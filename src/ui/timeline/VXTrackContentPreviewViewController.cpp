@@ -12,6 +12,7 @@
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
+#include "service/VXBackingTrackService.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
@@ -135,9 +136,9 @@ class VXTrackContentPreviewViewController::BarLabel : public VXView {
     bool m_end;
 };
 
-VXTrackContentPreviewViewController::VXTrackContentPreviewViewController(KVAudioEngine& engine,
-                                                                         QWidget* parent)
-    : VXView(parent), m_engine(engine) {
+VXTrackContentPreviewViewController::VXTrackContentPreviewViewController(
+    KVAudioEngine& engine, const VXBackingTrackService& service, QWidget* parent)
+    : VXView(parent), m_engine(engine), m_service(service) {
     initTimelineResources();
     const double width = LayoutEngine::screenSize().width();
     const double height = LayoutEngine::pick(180.0, 50.0);
@@ -181,7 +182,7 @@ void VXTrackContentPreviewViewController::layoutWithStartIndex(int startIndex, i
     const double top =
         labelHeight + (stripHeight - labelHeight - blockHeight) / 2.0 - fillHeight / 2.0;
     double x = 0.0;
-    const auto track = m_engine.currentTrack();
+    const auto track = m_service.session().track();
     if (track) {
         const auto& items = track->trackItems();
         for (std::size_t n = 0; n < items.size(); ++n) {
@@ -215,7 +216,7 @@ void VXTrackContentPreviewViewController::renderBarLabelsToLimit(double width, i
                                                                  int endIndex) {
     for (BarLabel* label : m_labels) label->deleteLater(), label->hide();
     m_labels.clear();
-    const VXStyle* style = m_engine.currentStyle();
+    const VXStyle* style = m_service.currentStyle();
     const std::uint32_t perBar = style != nullptr
                                      ? timesignature::beatsPerBar(style->timeSignature())
                                      : TimelineMetrics::kBeatsPerBarWithoutStyle;

@@ -9,17 +9,20 @@
 namespace korvane {
 
 class KVAudioEngine;
+class VXBackingTrackService;
 class VXTrackContentPreviewViewControllerDelegate;
 class VXTrackScrollView;
 
 // The compact overview of the arrangement the mixer screen shows: one button per block at its
 // beat width (no zoom), fill markers under fills and endings, bar labels with the loop start
 // and end handles, and a play head that follows playback. Tapping a block selects it for the
-// block-level mixer. Main thread only.
+// block-level mixer. The arrangement and its style are the session's (through the service);
+// the engine tells only where playback is. Main thread only.
 class VXTrackContentPreviewViewController : public VXView, public KVAudioEngineListener {
     Q_OBJECT
   public:
-    explicit VXTrackContentPreviewViewController(KVAudioEngine& engine, QWidget* parent = nullptr);
+    VXTrackContentPreviewViewController(KVAudioEngine& engine, const VXBackingTrackService& service,
+                                        QWidget* parent = nullptr);
     ~VXTrackContentPreviewViewController() override;
 
     void setDelegate(VXTrackContentPreviewViewControllerDelegate* delegate) {
@@ -66,6 +69,7 @@ class VXTrackContentPreviewViewController : public VXView, public KVAudioEngineL
     double beatWidth() const;
 
     KVAudioEngine& m_engine;
+    const VXBackingTrackService& m_service;
     VXTrackContentPreviewViewControllerDelegate* m_delegate = nullptr;
     VXTrackScrollView* m_strip = nullptr;
     VXView* m_progressBar = nullptr;

@@ -481,7 +481,7 @@ struct MixerDouble : VXTrackContentPreviewViewControllerDelegate {
 
 void TimelineWidgetTest::overviewStripShowsBlocksLoopAndPlayHead() {
     TimelineRig rig(songOf32Bars());
-    VXTrackContentPreviewViewController preview(*rig.engine.engine);
+    VXTrackContentPreviewViewController preview(*rig.engine.engine, *rig.service);
     MixerDouble mixer;
     preview.setDelegate(&mixer);
     preview.layoutWithStartIndex(2, 4);
