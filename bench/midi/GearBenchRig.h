@@ -10,6 +10,7 @@
 #include "engine/KVAudioEngine.h"
 #include "gear/GearLink.h"
 #include "midi/JackPeer.h"
+#include "model/Session.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
@@ -37,7 +38,7 @@ struct GearBenchRig {
         };
         collaborators.backendOptions.jackServerName = server.name();
         engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
-        gear = GearLink::attach(*engine, loop, options, &whyNot);
+        gear = GearLink::attach(*engine, session, loop, options, &whyNot);
         if (!gear) {
             std::fprintf(stderr, "no gear link: %s\n", whyNot.c_str());
             return false;
@@ -46,6 +47,8 @@ struct GearBenchRig {
         auto track = std::make_shared<VXTrack>();
         for (int i = 0; i < 3; ++i)
             track->addTrackItem(std::make_shared<VXTrackItem>(i % 2, 0, 0, 8));
+        session.setStyle(&content.style);
+        session.setTrack(track);
         engine->setCurrentStyle(&content.style);
         engine->setCurrentTrack(track);
         engine->setCountIn(0);
@@ -55,6 +58,7 @@ struct GearBenchRig {
     test::JackTestServer server;
     ThreadRunLoop loop;
     NotificationCenter notifications;
+    Session session;  // what the engine plays, read by the link
     std::unique_ptr<KVAudioEngine> engine;
     std::unique_ptr<GearLink> gear;
     test::JackPeer peer;

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     VXAudioService::install(std::make_unique<VXAudioService>(VXAudioService::Collaborators{
         .mainLoop = loop, .resources = arguments->roots.resources, .backend = arguments->backend}));
 
-    GearSession gear(core.engine(), core.loop(), core.settings());
+    GearSession gear(core.engine(), core.service().session(), core.loop(), core.settings());
     // A tempo tapped on a foot switch is the session's, so it is saved with the track.
     gear.setSpeedSetter([&core](double speed) { core.service().setSpeedFactor(speed); });
     std::optional<GearSettings> gearChoices;

@@ -15,6 +15,7 @@
 #include "engine/KVAudioEngine.h"
 #include "gear/GearLink.h"
 #include "gear/GearSession.h"
+#include "model/Session.h"
 #include "model/VXTrack.h"
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
@@ -35,6 +36,8 @@ struct GearRig {
     EngineContent content;
     ThreadRunLoop loop;
     NotificationCenter notifications;
+    // What the engine plays, as the app's service keeps it: the link reads the song here.
+    Session session;
     std::unique_ptr<KVAudioEngine> engine;
     std::unique_ptr<GearLink> gear;
     std::string whyNot;
@@ -51,7 +54,7 @@ struct GearRig {
         collaborators.backendOptions.jackServerName = server;
         collaborators.backendOptions.log = [](const std::string& line) { ADD_FAILURE() << line; };
         engine = std::make_unique<KVAudioEngine>(std::move(collaborators));
-        gear = GearLink::attach(*engine, loop, options, &whyNot, pollSeconds);
+        gear = GearLink::attach(*engine, session, loop, options, &whyNot, pollSeconds);
     }
     ~GearRig() {
         gear.reset();
@@ -64,6 +67,8 @@ struct GearRig {
         for (const std::uint32_t beats : blocks) {
             track->addTrackItem(std::make_shared<VXTrackItem>(0, 0, 0, beats));
         }
+        session.setStyle(&content.style(0));
+        session.setTrack(track);
         engine->setCurrentStyle(&content.style(0));
         engine->setCurrentTrack(track);
         return track;
@@ -468,7 +473,7 @@ TEST_F(GearJack, MidiLearnMapsTheNextPressToTheActionAndStoresIt) {
     rig.gear.reset();  // the session below makes the app's own link
     ScratchFolder folder;
     UserSettings settings(folder.path());
-    GearSession session(*rig.engine, rig.loop, settings);
+    GearSession session(*rig.engine, rig.session, rig.loop, settings);
     ASSERT_EQ(session.start(GearSettings{.control = true}), "");
     ASSERT_TRUE(session.link());
     std::vector<std::string> told;

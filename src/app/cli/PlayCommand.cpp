@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -201,8 +202,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
 CommandResult run(const CommandContext& context, const std::vector<std::string>& args) {
     Options options;
     if (auto refusal = parse(args, options)) return usage(context, *refusal);
-    std::optional<LoadedDocument> loaded = LoadedDocument::load(
-        context, "play", *options.document);
+    std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "play", *options.document);
     if (!loaded) return CommandResult::kBadInput;
     const VXStyle& style = *loaded->style();
     double speed = options.speed.value_or(loaded->speedFactor());
@@ -291,7 +291,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         chosen.transport = options.transport;
         chosen.control = options.control;
         std::string whyNot;
-        gear = GearLink::attach(*engine, loop, chosen.options(), &whyNot);
+        gear = GearLink::attach(*engine, loaded->session(), loop, chosen.options(), &whyNot);
         if (!gear) {
             closeEngine();
             return complain(context, "play", "cannot play with other gear: " + whyNot,
@@ -319,17 +319,23 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     engine->setIsMetronomeMute(!options.metronome.value_or(savedMetronomeOn));
     if (options.countIn) engine->setCountIn(*options.countIn);
     RawTerminal terminal;
+    // The loop goes to the session too: a foot switch rewinds to its start. -1 plays on to the
+    // track's end (or from its start).
+    Session& session = *loaded->loaded.session;
+    const auto setLoop = [&](std::int64_t start, std::int64_t end) {
+        engine->setLoopStartBarNumber(start);
+        engine->setLoopEndBarNumber(end);
+        session.setLoop({std::max<std::int64_t>(start, 0), end < 0 ? session.wholeBars() : end});
+    };
     if (options.loopFirstBar) {
-        engine->setLoopStartBarNumber(*options.loopFirstBar - 1);
-        engine->setLoopEndBarNumber(*options.loopLastBar);
+        setLoop(*options.loopFirstBar - 1, *options.loopLastBar);
     } else if (options.fromBar) {
         // Playing on from a bar is a loop starting there; without a terminal, once to the end.
-        engine->setLoopStartBarNumber(*options.fromBar - 1);
         std::int64_t end = terminal.active() ? wholeBars : -1;
         if (terminal.active() && loaded->loaded.loopMarkers &&
             loaded->loaded.loopMarkers->endBar > 0)
             end = loaded->loaded.loopMarkers->endBar;
-        engine->setLoopEndBarNumber(end > *options.fromBar - 1 ? end : -1);
+        setLoop(*options.fromBar - 1, end > *options.fromBar - 1 ? end : -1);
     } else if (loaded->loaded.loopMarkers && terminal.active()) {
         if (loaded->loaded.loopMarkers->startBar >= bars) {
             // The loop would begin after the last bar: nothing would play.
@@ -346,8 +352,7 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
             engine->setLoopEndBarNumber(loaded->loaded.loopMarkers->endBar);
     } else if (!terminal.active()) {
         // Nobody to press q: once through, then stop.
-        engine->setLoopStartBarNumber(-1);
-        engine->setLoopEndBarNumber(-1);
+        setLoop(-1, -1);
     }
 
     bool pausedByUser = false;

@@ -5,14 +5,15 @@
 
 #include "engine/KVAudioEngine.h"
 #include "gear/SectionJumps.h"
+#include "model/Session.h"
 #include "model/VXStyle.h"
 #include "model/VXTrack.h"
 #include "platform/audio/graph/JackBackend.h"
 
 namespace korvane {
 
-std::unique_ptr<GearLink> GearLink::attach(KVAudioEngine& engine, RunLoop& mainLoop,
-                                           const JackSyncPorts::Options& options,
+std::unique_ptr<GearLink> GearLink::attach(KVAudioEngine& engine, const Session& session,
+                                           RunLoop& mainLoop, const JackSyncPorts::Options& options,
                                            std::string* whyNot, double pollSeconds) {
     auto* jack = dynamic_cast<JackBackend*>(engine.graph().backend());
     if (jack == nullptr) {
@@ -21,7 +22,7 @@ std::unique_ptr<GearLink> GearLink::attach(KVAudioEngine& engine, RunLoop& mainL
     }
     auto ports = JackSyncPorts::attach(*jack, engine.graph(), options, whyNot);
     if (!ports) return nullptr;
-    auto link = std::make_unique<GearLink>(Key{}, engine, mainLoop, std::move(ports));
+    auto link = std::make_unique<GearLink>(Key{}, engine, session, mainLoop, std::move(ports));
     link->poll();
     GearLink* self = link.get();
     link->m_timer = mainLoop.every(pollSeconds, [self] { self->poll(); });
@@ -30,9 +31,9 @@ std::unique_ptr<GearLink> GearLink::attach(KVAudioEngine& engine, RunLoop& mainL
     return link;
 }
 
-GearLink::GearLink(Key, KVAudioEngine& engine, RunLoop& mainLoop,
+GearLink::GearLink(Key, KVAudioEngine& engine, const Session& session, RunLoop& mainLoop,
                    std::unique_ptr<JackSyncPorts> ports)
-    : m_engine(engine), m_mainLoop(mainLoop), m_ports(std::move(ports)) {}
+    : m_engine(engine), m_song(session), m_mainLoop(mainLoop), m_ports(std::move(ports)) {}
 
 GearLink::~GearLink() {
     m_waker.reset();
@@ -72,8 +73,8 @@ SongSnapshot GearLink::snapshot() {
             song.status = SongSnapshot::Status::Stopped;
             break;
     }
-    const VXStyle* style = m_engine.currentStyle();
-    const auto beatsPerBar = static_cast<int>(m_engine.beatsPerBar());
+    const VXStyle* style = m_song.style();
+    const auto beatsPerBar = static_cast<int>(m_song.beatsPerBar());
     song.framesPerBeat = m_engine.framesPerBeat();
     song.speed = m_engine.speedFactor();
     song.styleBpm = style != nullptr ? static_cast<double>(style->bpm()) : 0.0;
@@ -177,8 +178,9 @@ void GearLink::respond() {
 }
 
 void GearLink::perform(ControlAction action, double seconds) {
-    const std::int64_t beatsPerBar = m_engine.beatsPerBar();
-    const std::shared_ptr<VXTrack> track = m_engine.currentTrack();
+    const std::int64_t beatsPerBar = m_song.beatsPerBar();
+    const std::shared_ptr<VXTrack>& track = m_song.track();
+    const std::int64_t loopStart = std::max<std::int64_t>(m_song.loop().startBar, 0);
     switch (action) {
         case ControlAction::PlayPause:
             if (m_engine.isPlaying()) {
@@ -190,15 +192,13 @@ void GearLink::perform(ControlAction action, double seconds) {
             }
             return;
         case ControlAction::Rewind:
-            jumpToBar(action, std::max<std::int64_t>(m_engine.loopStartBarNumber(), 0),
-                      std::nullopt, "rewound to bar ");
+            jumpToBar(action, loopStart, std::nullopt, "rewound to bar ");
             return;
         case ControlAction::NextSection:
         case ControlAction::PreviousSection: {
             if (!track) return;
             const double beat = m_engine.beatIndex();
-            const auto bars = SectionJumps::sectionBars(
-                *track, std::max<std::int64_t>(m_engine.loopStartBarNumber(), 0), beatsPerBar);
+            const auto bars = SectionJumps::sectionBars(*track, loopStart, beatsPerBar);
             const bool next = action == ControlAction::NextSection;
             const auto bar = next ? SectionJumps::nextBar(bars, beat, beatsPerBar)
                                   : SectionJumps::previousBar(bars, beat, beatsPerBar);
@@ -212,7 +212,7 @@ void GearLink::perform(ControlAction action, double seconds) {
         }
         case ControlAction::TapTempo: {
             const auto bpm = m_taps.tap(seconds);
-            const VXStyle* style = m_engine.currentStyle();
+            const VXStyle* style = m_song.style();
             if (!bpm || style == nullptr) {
                 tell(action, "tap " + std::to_string(m_taps.tapCount()));
                 return;
@@ -232,9 +232,9 @@ void GearLink::perform(ControlAction action, double seconds) {
 
 void GearLink::jumpToBar(ControlAction action, std::int64_t bar, std::optional<double> after,
                          const char* what) {
-    const std::shared_ptr<VXTrack> track = m_engine.currentTrack();
+    const std::shared_ptr<VXTrack>& track = m_song.track();
     if (!track) return;
-    const std::int64_t beatsPerBar = std::max<std::int64_t>(m_engine.beatsPerBar(), 1);
+    const std::int64_t beatsPerBar = std::max<std::int64_t>(m_song.beatsPerBar(), 1);
     const SectionJumps::Block block = SectionJumps::blockAtBeat(*track, bar * beatsPerBar, after);
     if (!block.item) return;
     const bool playing = m_engine.isPlaying();

@@ -17,6 +17,7 @@
 namespace korvane {
 
 class KVAudioEngine;
+class Session;
 
 // Plays the engine in time with other gear on the JACK server: tells the sync ports where the
 // song is (several times per render step), acts on foot-switch presses (play and pause,
@@ -24,7 +25,9 @@ class KVAudioEngine;
 // Presses and transport changes are acted on as they come: the process cycle that sees one
 // wakes a thread of the link's, which queues the work on the main loop at once.
 // While a control port or the transport is to be heard, it keeps the engine's client in the
-// process graph even when playback has stopped. thread: main
+// process graph even when playback has stopped. The song (style, blocks, loop) is the
+// session's; where playback is, how fast it goes and what is queued are the engine's.
+// thread: main
 class GearLink {
   public:
     // How often the song is published: half a render step. (Presses do not wait for it.)
@@ -34,9 +37,11 @@ class GearLink {
     using ActionReport = std::function<void(ControlAction action, const std::string& what)>;
 
     // Joins the engine's JACK client; nothing, with the reason, when the engine does not play
-    // through JACK or a port cannot be made. The engine must outlive the link. Polls every
-    // `pollSeconds` (tests leave the presses to the wake-ups alone with a long one).
-    static std::unique_ptr<GearLink> attach(KVAudioEngine& engine, RunLoop& mainLoop,
+    // through JACK or a port cannot be made. The engine and the session it plays must outlive
+    // the link. Polls every `pollSeconds` (tests leave the presses to the wake-ups alone with a
+    // long one).
+    static std::unique_ptr<GearLink> attach(KVAudioEngine& engine, const Session& session,
+                                            RunLoop& mainLoop,
                                             const JackSyncPorts::Options& options,
                                             std::string* whyNot, double pollSeconds = kPollSeconds);
     ~GearLink();
@@ -71,7 +76,8 @@ class GearLink {
     struct Key {};
 
   public:
-    GearLink(Key, KVAudioEngine& engine, RunLoop& mainLoop, std::unique_ptr<JackSyncPorts> ports);
+    GearLink(Key, KVAudioEngine& engine, const Session& session, RunLoop& mainLoop,
+             std::unique_ptr<JackSyncPorts> ports);
 
   private:
     void jumpToBar(ControlAction action, std::int64_t bar, std::optional<double> after,
@@ -80,6 +86,7 @@ class GearLink {
     void woken();
 
     KVAudioEngine& m_engine;
+    const Session& m_song;  // the session the engine plays
     RunLoop& m_mainLoop;
     std::unique_ptr<JackSyncPorts> m_ports;
     RunLoop::TimerId m_timer = RunLoop::kNoTimer;

@@ -6,8 +6,9 @@
 
 namespace korvane {
 
-GearSession::GearSession(KVAudioEngine& engine, RunLoop& mainLoop, UserSettings& settings)
-    : m_engine(engine), m_mainLoop(mainLoop), m_settings(settings) {}
+GearSession::GearSession(KVAudioEngine& engine, const Session& session, RunLoop& mainLoop,
+                         UserSettings& settings)
+    : m_engine(engine), m_session(session), m_mainLoop(mainLoop), m_settings(settings) {}
 
 GearSession::~GearSession() {
     if (GearService::instance() == this) GearService::install(nullptr);
@@ -27,7 +28,7 @@ std::string GearSession::open(const GearSettings& choices) {
     if (!choices.any()) return {};
     if (!available()) return "these need the JACK output (start with --backend jack)";
     std::string whyNot;
-    m_link = GearLink::attach(m_engine, m_mainLoop, choices.options(), &whyNot);
+    m_link = GearLink::attach(m_engine, m_session, m_mainLoop, choices.options(), &whyNot);
     if (!m_link) return whyNot;
     m_link->setActionReport(m_report);
     m_link->setSpeedSetter(m_setSpeed);

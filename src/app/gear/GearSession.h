@@ -11,6 +11,7 @@ namespace korvane {
 
 class KVAudioEngine;
 class RunLoop;
+class Session;
 class UserSettings;
 
 // The app's gear link for its whole run: starts it with the stored choices (or those given on
@@ -18,7 +19,9 @@ class UserSettings;
 // ones. thread: main
 class GearSession final : public GearService {
   public:
-    GearSession(KVAudioEngine& engine, RunLoop& mainLoop, UserSettings& settings);
+    // The session is the one the engine plays; it outlives this.
+    GearSession(KVAudioEngine& engine, const Session& session, RunLoop& mainLoop,
+                UserSettings& settings);
     ~GearSession() override;
 
     // Starts with `choices` (the stored ones when none); empty, or why it could not.
@@ -41,6 +44,7 @@ class GearSession final : public GearService {
     std::string open(const GearSettings& choices);
 
     KVAudioEngine& m_engine;
+    const Session& m_session;
     RunLoop& m_mainLoop;
     UserSettings& m_settings;
     GearSettings m_current;

@@ -221,7 +221,7 @@ void VXTrackContentViewController::beatPositionDidChange(double beatIndex) {
         m_strip->setContentOffset(TimelineMetrics::followOffset(m_playHeadX, m_strip->width()));
     m_progressBar->move(static_cast<int>(std::lround(m_playHeadX)), 0);
     const QString text = QString::fromStdString(TimelineMetrics::elapsedTime(
-        beatIndex, m_c.engine.timeIntervalPerBeat(), m_c.engine.speedFactor()));
+        beatIndex, m_c.engine.timeIntervalPerBeat(), m_c.service.speedFactor()));
     if (text != m_timeText) {
         m_timeText = text;
         m_timeLabel->setText(text);
