@@ -70,11 +70,8 @@ void EngineAssets::calculateFramesPerBeat() {
     const Selection current = selection();
     std::uint32_t framesPerBeat = 0;
     if (current.style != nullptr) {
-        if (const auto silence = decoded(m_layout.silencePath(*current.style))) {
-            const std::int64_t perBeat = silence->frameLength() / current.style->beatCount();
-            framesPerBeat = static_cast<std::uint32_t>(
-                std::min<std::int64_t>(perBeat, std::numeric_limits<std::uint32_t>::max()));
-        }
+        if (const auto silence = decoded(m_layout.silencePath(*current.style)))
+            framesPerBeat = framesPerBeatOf(*silence, *current.style);
     }
     // A genre without a tempo would make this infinite, which no caller can turn into frames.
     const std::int64_t bpm = current.genre != nullptr ? current.genre->bpm() : 0;
@@ -83,6 +80,13 @@ void EngineAssets::calculateFramesPerBeat() {
     std::lock_guard lock(m_mutex);
     m_selection.framesPerBeat = framesPerBeat;
     m_selection.timeIntervalPerBeat = interval;
+}
+
+std::uint32_t EngineAssets::framesPerBeatOf(const AudioBuffer& silence, const VXStyle& style) {
+    if (style.beatCount() == 0) return 0;
+    const std::int64_t perBeat = silence.frameLength() / style.beatCount();
+    return static_cast<std::uint32_t>(
+        std::min<std::int64_t>(perBeat, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::uint32_t EngineAssets::framesPerBeat() const { return selection().framesPerBeat; }

@@ -52,6 +52,8 @@ class EngineAssets {
     // per block; 0 when that file cannot be read. Also sets the seconds per beat from the
     // genre's tempo. thread: main
     void calculateFramesPerBeat();
+    // The beat of `style`'s content: its silence file holds one block. thread: any
+    static std::uint32_t framesPerBeatOf(const AudioBuffer& silence, const VXStyle& style);
     // thread: any
     std::uint32_t framesPerBeat() const;
     // 60 / the genre's tempo; 0 for a genre without a tempo. thread: any

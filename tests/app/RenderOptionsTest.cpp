@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/EngineTestRig.h"
 #include "platform/audio/WavFileReader.h"
 #include "platform/audio/WavFileWriter.h"
+#include "platform/midi/StandardMidiFile.h"
 
 namespace korvane::test {
 namespace {
@@ -174,6 +176,55 @@ TEST_F(RenderOptions, ClickOnlyHoldsTheMetronomeAlone) {
         }
     }
     EXPECT_GT(loudest, EngineContent::kMetronomeLevel / 2);
+}
+
+// Imported at the render's start, the tempo map's block markers fall on the blocks as rendered:
+// every marker within a millisecond of the level step where its block starts, in played order
+// (a loop's blocks once per pass), after a count-in bar.
+TEST_F(RenderOptions, TheTempoMapLinesUpWithTheRenderedBlocks) {
+    const fs::path looped = content.scratch.write(
+        "Looped-Me.kvd", document("Looped", {{0, 0}, {0, 1, 4}, {1, 0}, {1, 2, 4}, {0, 0}},
+                                  R"("LoopMarkerStart": 2, "LoopMarkerEnd": 5, )"));
+    const fs::path midi = content.scratch / "song.mid";
+    const AudioBuffer audio = render(
+        looped, {"--count-in", "1", "--cymbal", "off", "--loops", "2", "--midi", midi.string()});
+    ASSERT_GT(audio.frameLength(), 0);
+    std::ifstream in(midi, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    const auto file = StandardMidiFile::parse(bytes, &why);
+    ASSERT_TRUE(file) << why;
+    ASSERT_EQ(file->tracks.size(), 2u);
+    std::uint32_t tempo = 0;
+    for (const auto& event : file->tracks[0].events)
+        if (auto t = StandardMidiFile::tempoOf(event)) tempo = *t;
+    ASSERT_EQ(tempo, 100000u);  // 600 BPM
+    const auto frameOf = [&](std::int64_t tick) {
+        return static_cast<double>(tick) / file->ticksPerQuarter * tempo * 1e-6 * 44100.0;
+    };
+    std::vector<std::string> names;
+    constexpr double kMillisecond = 44.1;
+    for (const auto& event : file->tracks[1].events) {
+        if (event.meta != StandardMidiFile::kMarker || event.data == "Count-in") continue;
+        names.push_back(event.data);
+        // The largest step in the mix near the marker is where its block starts.
+        const auto marked = static_cast<std::int64_t>(std::lround(frameOf(event.tick)));
+        std::int64_t step = -1;
+        float largest = 0.0f;
+        for (std::int64_t f = std::max<std::int64_t>(marked - kBeat / 4, 1);
+             f < std::min(marked + kBeat / 4, audio.frameLength()); ++f) {
+            const float jump = std::fabs(audio.channel(0)[f] - audio.channel(0)[f - 1]);
+            if (jump > largest) largest = jump, step = f;
+        }
+        EXPECT_GT(largest, 0.0f) << event.data << " at tick " << event.tick;
+        EXPECT_NEAR(static_cast<double>(step), frameOf(event.tick), kMillisecond)
+            << event.data << " at tick " << event.tick;
+    }
+    // Bars 3 to 5 (the fill and the B block) twice, then the rest.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"A", "A fill 1", "B", "A fill 1", "B", "B fill 2", "A"}));
+    // The count-in bar, the track's 32 beats and the loop's 12 again.
+    EXPECT_EQ(file->tracks[1].events.back().tick, (4 + 32 + 12) * file->ticksPerQuarter);
 }
 
 TEST_F(RenderOptions, SeedMakesTheCymbalChoiceRepeatable) {

@@ -24,11 +24,14 @@
 #include "cli/Tempo.h"
 #include "cli/TerminalText.h"
 #include "cli/TrackSummary.h"
+#include "engine/EngineAssets.h"
 #include "engine/EngineRecorder.h"
 #include "engine/KVAudioEngine.h"
 #include "engine/RenderSession.h"
 #include "engine/TrackContentCheck.h"
+#include "model/AtomicFile.h"
 #include "model/ClickChannel.h"
+#include "model/TempoMap.h"
 #include "model/TimeSignature.h"
 #include "model/VXGenre.h"
 #include "model/VXStyle.h"
@@ -57,6 +60,7 @@ struct Options {
     int loops = 1;
     std::optional<std::uint32_t> seed;
     fs::path stems;
+    fs::path midi;  // the tempo map for a DAW
     bool clickOnly = false;
     bool force = false;
 };
@@ -163,6 +167,40 @@ std::vector<AlignedRender::Part> stemParts(const VXGenre& genre, const fs::path&
     return parts;
 }
 
+// The tempo map of what was just rendered, for `--midi`: written after the audio, so a failed
+// rendering leaves none.
+CommandResult writeTempoMap(const CommandContext& context, const Options& options,
+                            const LoadedDocument& loaded, const RenderSession::Job& job,
+                            DecodedFileCache& files) {
+    if (options.midi.empty()) return CommandResult::kSuccess;
+    const VXStyle& style = *loaded.style();
+    const auto silence = files.file(loaded.catalogue->layout().silencePath(style));
+    if (!silence) {
+        return complain(context, "render",
+                        "cannot read " + loaded.catalogue->layout().silencePath(style).string() +
+                            ", which sets the beat for --midi",
+                        CommandResult::kFailure);
+    }
+    TempoMapInput input;
+    input.track = job.track.get();
+    input.timeSignature = style.timeSignature();
+    input.framesPerBeat = EngineAssets::framesPerBeatOf(*silence, style);
+    input.sampleRate = KVAudioEngine::kContentRate;
+    input.speed = job.speedFactor;
+    input.countInBars = job.countIn;
+    input.loopPasses = job.loopPasses;
+    input.loopStartBar = job.loopStartBar;
+    input.loopEndBar = job.loopEndBar;
+    std::string why;
+    if (!atomicfile::write(options.midi, tempoMapFile(input).bytes(), &why)) {
+        return complain(context, "render", "cannot write " + options.midi.string() + ": " + why,
+                        CommandResult::kFailure);
+    }
+    if (context.verbosity != Verbosity::kQuiet)
+        context.out << printable(options.midi.string()) << "\n";
+    return CommandResult::kSuccess;
+}
+
 CommandResult renderOne(const CommandContext& context, const Options& options,
                         const std::string& document, const fs::path& output) {
     const std::string extension = lowerExtension(output);
@@ -200,6 +238,18 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
             return badInput(context, output.string() + " is a folder");
         }
         partfiles::removeStale(output.parent_path());
+        if (!options.midi.empty()) {
+            if (fs::absolute(options.midi, error).lexically_normal() ==
+                    fs::absolute(output, error).lexically_normal() ||
+                fs::equivalent(source, options.midi, error)) {
+                return badInput(context, "--midi " + options.midi.string() +
+                                             " is the output or the document; choose another file");
+            }
+            if (fs::exists(options.midi, error) && !options.force) {
+                return badInput(context,
+                                options.midi.string() + " already exists (--force replaces it)");
+            }
+        }
         // Find out now, not after the rendering, whether the output's folder can be written.
         const int fd = ::open(wav.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -211,8 +261,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         fs::remove(wav, error);
     }
 
-    std::optional<LoadedDocument> loaded =
-        LoadedDocument::load(context, "render", document);
+    std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "render", document);
     if (!loaded) return CommandResult::kBadInput;
     double speed = options.speed.value_or(loaded->speedFactor());
     if (options.bpm) {
@@ -344,7 +393,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
             for (const auto& part : parts) context.out << printable(part.file.string()) << "\n";
             if (!mix.empty()) context.out << printable(mix.string()) << "\n";
         }
-        return CommandResult::kSuccess;
+        return writeTempoMap(context, options, *loaded, job, files);
     }
 
     const bool m4a = extension == ".m4a";
@@ -407,7 +456,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
     }
     removeParts();
     if (context.verbosity != Verbosity::kQuiet) context.out << printable(output.string()) << "\n";
-    return CommandResult::kSuccess;
+    return writeTempoMap(context, options, *loaded, job, files);
 }
 
 // Where a document of a batch goes: Title-Author.wav (or .m4a) in the folder, named as the
@@ -477,6 +526,11 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
         } else if (arg == "--stems") {
             if (!hasValue) return usage(context, "--stems needs a folder");
             options.stems = args[++i];
+        } else if (arg == "--midi") {
+            if (!hasValue) return usage(context, "--midi needs a .mid file");
+            options.midi = args[++i];
+            if (lowerExtension(options.midi) != ".mid")
+                return usage(context, "--midi writes a .mid file");
         } else if (arg == "--click-only") {
             options.clickOnly = true;
         } else if (arg == "--force") {
@@ -496,6 +550,8 @@ CommandResult run(const CommandContext& context, const std::vector<std::string>&
     std::error_code error;
     const bool folder = options.documents.size() > 1 || fs::is_directory(options.output, error) ||
                         (!options.output.empty() && options.output.string().back() == '/');
+    if (!options.midi.empty() && folder && options.stems.empty())
+        return usage(context, "--midi goes with one document and one output file");
     if (!options.stems.empty()) {
         if (options.documents.size() > 1) return usage(context, "--stems takes one document");
         if (!options.output.empty() && lowerExtension(options.output) != ".wav")
