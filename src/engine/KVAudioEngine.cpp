@@ -51,6 +51,9 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
       m_graph(std::make_unique<AudioGraph>(c.mainLoop, kPlayerCount)),
       m_offlineSteps(kContentRate, kRenderStepFrames, std::move(c.offlineClock),
                      [this] {
+                         // The main thread steps: edits made since the last step are heard
+                         // as a render-time thread would hear of them.
+                         lookForEdits();
                          // The step runs here as it would on the render-time thread.
                          const ScopedThreadRole render(ThreadRole::Render);
                          updateRenderTime();
@@ -362,13 +365,9 @@ void KVAudioEngine::warmFilesForSelection() {
     {
         Lock lock(m_mutex);
         paths = m_assets.styleFiles();
-        const std::int64_t channels = numberOfChannels();
         for (const auto& block : refreshPlanLocked().blocks()) {
-            const auto& item = block.item;
-            for (std::int64_t n = 0; n < channels; ++n) {
-                if (auto path = m_assets.assetPathForChannel(static_cast<std::size_t>(n), *item)) {
-                    paths.push_back(std::move(*path));
-                }
+            for (const auto& path : block.files) {
+                if (path) paths.push_back(*path);
             }
         }
     }

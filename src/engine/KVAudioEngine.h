@@ -17,6 +17,7 @@
 #include "engine/KVScheduleStack.h"
 #include "engine/KVScheduledAudioBlock.h"
 #include "engine/LoopMarkerPlan.h"
+#include "engine/PlanInputFrom.h"
 #include "engine/PlannedBlock.h"
 #include "engine/PlaybackPlan.h"
 #include "engine/RenderStepper.h"
@@ -42,8 +43,10 @@ class VXTrackItem;
 
 // The playback engine: turns the current track into gapless per-channel audio on the graph's
 // players, follows the audio clock every 20 ms, mixes block by block and meters the channels.
-// It plays a `PlaybackPlan` built from the track and its settings, replaced whole when either
-// changes; blocks are chosen, read and checked against the plan in force, never the live track.
+// It plays a `PlaybackPlan` built on the main thread from the track and its settings (or handed
+// over whole by the service), replaced whole when either changes; blocks are chosen, read and
+// checked against the plan in force, and the render-time loop and the reader never read the
+// live track.
 // Transport, content and settings are driven from the main thread; the render-time loop runs
 // on its own thread (or is stepped by the offline back end). One engine mutex, never taken on
 // the audio thread, guards the state the two share; see docs/decisions/0006-engine-threads.md.
@@ -262,6 +265,18 @@ class KVAudioEngine final {
                          std::optional<std::vector<std::shared_ptr<const AudioBuffer>>> buffers);
     void scheduleSingleCountIn();
 
+    // ---- the plan ----
+    // Replaces the plan in force with one built from `input` when it differs: what the service
+    // builds from its session after every change. thread: main
+    void setPlanInput(PlaybackPlanInput input);
+    // The plan in force. thread: any
+    std::shared_ptr<const PlaybackPlan> plan() const;
+    // Builds the plan again from the track as it is now, for edits no setter announced (a
+    // block's mix changed in the model); the render-time loop has this run on the main thread
+    // at each step while playing. A rendering's track is its own: nothing to look for.
+    // thread: main
+    void lookForEdits();
+
     // ---- render-time loop ----
     // One step: count the frames played, advance the block queue, meter, publish.
     // thread: render
@@ -308,13 +323,11 @@ class KVAudioEngine final {
 
     std::shared_ptr<VXTrackItem> firstItem() const;
     // The plan as the track and the settings are now: a new one replaces the one in force when
-    // anything in it changed. Every setter and every scheduling entry point calls it, so the
-    // rest of the scheduler reads only the plan. thread: any, engine mutex held
+    // anything in it changed. Every setter and every main-thread scheduling entry point calls
+    // it; the render-time loop and the reader read only the plan. thread: main, engine mutex
+    // held
     const PlaybackPlan& refreshPlanLocked() const;
-    // The plan for a step: a rendering engine plays its job's own copy of the track, which no
-    // one edits, so only its setters replace the plan; a live one looks for edits first.
-    const PlaybackPlan& planForStepLocked() const;
-    PlaybackPlanInput planInputLocked() const;
+    PlanSettings planSettingsLocked() const;
     static std::optional<KVScheduledAudioBlock> scheduledFrom(
         const std::optional<LoopMarkerPlan::Block>& planned, const PlaybackPlan& plan);
     std::optional<KVScheduledAudioBlock> dataForItemLocked(
@@ -327,6 +340,8 @@ class KVAudioEngine final {
                                                         bool& chose);
     std::optional<BlockPlan> planBlockLocked(KVScheduledAudioBlock data, bool interrupt,
                                              const std::string& sessionId, bool isPreview);
+    // A block outside the plan, as its item is now. thread: main, engine mutex held
+    void planOutsideBlockLocked(BlockPlan& plan) const;
     std::optional<BlockPlan> planPlayableLocked(std::optional<KVScheduledAudioBlock> candidate,
                                                 bool interrupt, const std::string& sessionId);
     void endIfNothingFollowsLocked();
@@ -340,9 +355,8 @@ class KVAudioEngine final {
     // Onto the players. thread: any, engine mutex held
     bool queueLocked(BlockPlan& plan);
     std::shared_ptr<KVScheduledAudioBlock> newestBlockLocked() const;
-    ItemContent contentOfLocked(const VXTrackItem& item) const;
-    bool ringsOutLocked(const VXTrackItem& item) const;
-    bool cymbalAfterLocked(const VXTrackItem& item) const;
+    // What the plan in force reads for `item`; nothing when it is not in the plan.
+    std::optional<ItemContent> contentNowLocked(const VXTrackItem* item) const;
     // What would follow `block` in the track as it is now, without side effects.
     std::optional<KVScheduledAudioBlock> expectedAfterLocked(const KVScheduledAudioBlock& block);
     // Drops blocks read ahead that no longer match the track, with all read after them.
