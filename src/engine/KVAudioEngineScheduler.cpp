@@ -377,9 +377,8 @@ void KVAudioEngine::planOutsideBlockLocked(BlockPlan& plan) const {
     const bool spacer = plan.content.type == kBlockTypeSpacer;
     for (std::int64_t n = 0; n < plan.channels; ++n) {
         plan.files.push_back(m_assets.assetPathForChannel(static_cast<std::size_t>(n), item));
-        plan.levels.push_back(ChannelGainRules::blockLevel(input.blockLevelMixing, spacer,
-                                                           n == input.click.index, mix,
-                                                           static_cast<int>(n)));
+        plan.levels.push_back(ChannelGainRules::blockLevel(
+            input.blockLevelMixing, spacer, n == input.click.index, mix, static_cast<int>(n)));
     }
     if (mix != nullptr) block.firstChannelLevel = mix->levelForChannel(0);
     // Nothing follows it.

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace korvane {
 
 PlannedBlockReader::PlannedBlockReader(EngineAssets& assets, std::function<void()> beforeRead)
