@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/ChannelMeter.h"
 #include "engine/EngineAssets.h"
+#include "engine/EngineMixer.h"
+#include "engine/EngineOutput.h"
 #include "engine/KVAudioEngineListener.h"
 #include "engine/KVAudioEngineRecording.h"
 #include "engine/KVScheduleStack.h"
@@ -149,7 +152,7 @@ class KVAudioEngine final {
     void outputLost();
     void outputBack();
     // Between `outputLost` and `outputBack`. thread: any
-    bool isOutputLost() const { return m_outputLost.load(std::memory_order_acquire); }
+    bool isOutputLost() const { return m_output.isLost(); }
     // thread: any
     bool isPlaying() const { return status() == kStatusPlaying; }
     Status status() const { return m_status.load(std::memory_order_acquire); }
@@ -290,14 +293,13 @@ class KVAudioEngine final {
     KVMixerState* currentMixerState() const;
     void setUsesBlockLevelMixing(bool uses);
     bool usesBlockLevelMixing() const;  // thread: any
-    // Also from the render-time loop at block boundaries (never storing). thread: any
     void setVolume(double level, int channelIndex, bool updateChannelState);
     void setMute(bool mute, int channelIndex);
     void setSolo(bool solo, bool affectAll, int channelIndex);
     void updateSoloChannels();
-    bool mixerHasSolo() const;  // thread: any
+    bool mixerHasSolo() const;
     void setIsMetronomeMute(bool mute);
-    bool isMetronomeMute() const { return m_isMetronomeMute.load(std::memory_order_acquire); }
+    bool isMetronomeMute() const { return m_mixer.isClickMute(); }
     void setIsCymbalMute(bool mute);
     bool isCymbalMute() const;  // thread: any
     void updateTrackStates();
@@ -381,23 +383,24 @@ class KVAudioEngine final {
     void checkChannelPower(const std::vector<std::shared_ptr<const AudioBuffer>>* buffers,
                            std::int64_t frameDifference);
     PlayerNode::Completion blockEndedFor(const std::string& sessionId, std::uint64_t serial);
-    void setPlayerVolume(int player, double volume);
-    void setChannelFactor(int channel);
     void notifyListeners(double beatIndex);
     void postLater(double seconds, std::function<void(KVAudioEngine&)> task);
     void postSoon(std::function<void(KVAudioEngine&)> task);
     void report(const std::string& phrase);
     bool canPost() const;
     void switchRecordingOff();
+    // The current block again from the frame it had reached (after a route change). thread: main
+    void resumeWhereItWas();
 
     RunLoop& m_mainLoop;
     NotificationCenter& m_notifications;
-    std::atomic<bool> m_outputLost{false};
     UserSettings* m_settings;
     AnalyticsLog* m_analytics;
     std::unique_ptr<DecodedFileCache> m_ownFiles;
     EngineAssets m_assets;
     std::unique_ptr<AudioGraph> m_graph;
+    EngineOutput m_output;
+    EngineMixer m_mixer;
     RenderStepper m_offlineSteps;
 
     // Guards everything below that is not atomic. Main thread and render-time loop only.
@@ -431,17 +434,13 @@ class KVAudioEngine final {
     std::uint64_t m_requestSerial = 0;
     // Position inside the block heard now, for the meters.
     std::int64_t m_meterPosition = 0;
-    std::vector<double> m_channelPower;
-    // The power last handed to the main thread: while nothing plays, a step wakes it only
-    // when the meters have something new to show.
-    std::vector<double> m_postedChannelPower;
+    ChannelMeter m_meter{5};
 
     std::atomic<Status> m_status{kStatusStopped};
     std::atomic<bool> m_isCounting{false};
     std::atomic<bool> m_isPreviewMode{false};
     std::atomic<double> m_speedFactor{1.0};
     std::atomic<bool> m_usesBlockLevelMixing{true};
-    std::atomic<bool> m_isMetronomeMute{true};
     std::atomic<bool> m_isCymbalMute{false};
     std::atomic<bool> m_isRendering{false};
     KVAudioEngineRecording* m_recording = nullptr;  // main thread

@@ -52,8 +52,7 @@ void KVAudioEngine::updateRenderTime() {
         checkCurrentRenderBuffer(played, buffers);
         checkChannelPower(buffers.empty() ? nullptr : &buffers, frameDifference);
         m_playedFrames = played;
-        meterNews = isPlaying() || m_channelPower != m_postedChannelPower;
-        if (meterNews) m_postedChannelPower = m_channelPower;
+        meterNews = m_meter.takeNews(isPlaying());
         request = std::move(m_pendingRequest);
         m_pendingRequest.reset();
     }

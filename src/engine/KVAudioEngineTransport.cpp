@@ -21,8 +21,6 @@
 #include "platform/UserSettings.h"
 #include "platform/Uuid.h"
 #include "platform/audio/DecodedFileCache.h"
-#include "platform/audio/graph/JackBackend.h"
-#include "platform/audio/graph/OfflineBackend.h"
 
 namespace korvane {
 
@@ -187,37 +185,16 @@ void KVAudioEngine::stopCurrentSession() {
     stop(false, false);
 }
 
-void KVAudioEngine::restartEngine() {
-    KORVANE_ASSERT_MAIN_THREAD();
-    // Without a device there is nothing to start (and a refusal would count as a fault).
-    if (isOutputLost()) return;
-    if (!m_graph->isRunning()) m_graph->start();
-}
+void KVAudioEngine::restartEngine() { m_output.restart(); }
 
-void KVAudioEngine::outputLost() {
-    KORVANE_ASSERT_MAIN_THREAD();
-    {
-        // Under the engine's lock: a render-time step under way finishes first, later ones hold.
-        Lock lock(m_mutex);
-        if (m_outputLost.exchange(true, std::memory_order_acq_rel)) return;
-    }
-    // Nothing pulls the graph now; stopped, it lets the back end join a server again. The
-    // players keep their place, which `outputBack` resumes from.
-    m_graph->stop();
-    if (!isRendering()) m_notifications.post(kOutputLostNotification, this);
-}
+void KVAudioEngine::outputLost() { m_output.lost(); }
 
-void KVAudioEngine::outputBack() {
-    KORVANE_ASSERT_MAIN_THREAD();
-    if (!m_outputLost.exchange(false, std::memory_order_acq_rel)) return;
-    headphoneStatusChanged();
-    if (!isRendering()) m_notifications.post(kOutputBackNotification, this);
-}
+void KVAudioEngine::outputBack() { m_output.back(); }
 
-void KVAudioEngine::headphoneStatusChanged() {
+void KVAudioEngine::headphoneStatusChanged() { m_output.routeChanged(); }
+
+void KVAudioEngine::resumeWhereItWas() {
     KORVANE_ASSERT_MAIN_THREAD();
-    // Our graph reconnects itself; what is left is to run it again and resume where we were.
-    restartEngine();
     std::shared_ptr<VXTrackItem> item;
     bool playing = false;
     {
