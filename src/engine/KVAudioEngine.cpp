@@ -235,6 +235,8 @@ void KVAudioEngine::restartAfterUpdatingGenreOrStyle() {
 
 void KVAudioEngine::restartTrack() {
     KORVANE_ASSERT_MAIN_THREAD();
+    // Reads the style's silence file: before the lock.
+    m_assets.calculateFramesPerBeat();
     {
         Lock lock(m_mutex);
         m_scheduledBlocks.clear();
@@ -245,7 +247,6 @@ void KVAudioEngine::restartTrack() {
         m_framesConsumedOnCurrentBlock = 0;
         m_nextPlayerFrame = 0;
         m_lastEndedSerial = m_blockSerial;
-        m_assets.calculateFramesPerBeat();
         refreshPlanLocked();
     }
     notifyListeners(0.0);

@@ -52,7 +52,7 @@ class VXTrackItem;
 // live track.
 // Transport, content and settings are driven from the main thread; the render-time loop runs
 // on its own thread (or is stepped by the offline back end). One engine mutex, never taken on
-// the audio thread, guards the state the two share; see docs/decisions/0006-engine-threads.md.
+// the audio thread, guards what they hand over; see docs/decisions/0006-engine-threads.md.
 // The methods live in files by job: transport, scheduler (choice of blocks), read-ahead,
 // render step, mixing.
 class KVAudioEngine final {
@@ -170,12 +170,18 @@ class KVAudioEngine final {
     void setLoopEndBarNumber(std::int64_t bar);
     std::int64_t loopStartBarNumber() const;
     std::int64_t loopEndBarNumber() const;
-    // Asked, under the engine's lock, each time playback would go back to the loop start. It may
-    // move the loop markers (playback then goes on at the new start) or answer false to end
-    // playback after the blocks already queued. Renderings use it to play the loop a given
-    // number of times and then the rest of the track. Set it before playing; an empty handler
-    // always goes back. thread: main (called on the main or render thread)
-    void setLoopWrapHandler(std::function<bool()> handler);
+    // Loop markers a wrap handler may move.
+    struct LoopBars {
+        std::int64_t startBar = 0;
+        std::int64_t endBar = 0;
+    };
+    // Asked each time playback would go back to the loop start, with the markers in force. It
+    // may move them (playback then goes on at the new start) or answer false to end playback
+    // after the blocks already queued. It runs under the engine's lock: it must not call the
+    // engine. Renderings use it to play the loop a given number of times and then the rest of
+    // the track. Set it before playing; an empty handler always goes back. thread: main
+    // (called on the main or reader thread)
+    void setLoopWrapHandler(std::function<bool(LoopBars& loop)> handler);
 
     // ---- settings (main thread) ----
     void setCountIn(int countIn);
@@ -321,7 +327,7 @@ class KVAudioEngine final {
     };
     using ItemContent = PlaybackPlan::Content;
     using BlockPlan = PlannedBlock;
-    using Lock = std::unique_lock<std::recursive_mutex>;
+    using Lock = std::unique_lock<std::mutex>;
 
     std::shared_ptr<VXTrackItem> firstItem() const;
     // The plan as the track and the settings are now: a new one replaces the one in force when
@@ -346,7 +352,12 @@ class KVAudioEngine final {
     void planOutsideBlockLocked(BlockPlan& plan) const;
     std::optional<BlockPlan> planPlayableLocked(std::optional<KVScheduledAudioBlock> candidate,
                                                 bool interrupt, const std::string& sessionId);
-    void endIfNothingFollowsLocked();
+    // The session to end when nothing follows and nothing queued is left to end it.
+    std::optional<std::string> nothingFollowsLocked();
+    // Stops playback of `session` half a second from now, if it still plays. thread: any
+    void endLater(const std::string& session);
+    // Asks the wrap handler; false ends playback. Moved markers replace the plan in force.
+    bool wrapLocked();
     void readBlock(BlockPlan& plan);
     bool commitBlock(BlockPlan& plan, const std::string& sessionId);
     // Reads the block after the newest one; a request from the render-time loop parks it until
@@ -403,8 +414,12 @@ class KVAudioEngine final {
     EngineMixer m_mixer;
     RenderStepper m_offlineSteps;
 
-    // Guards everything below that is not atomic. Main thread and render-time loop only.
-    mutable std::recursive_mutex m_mutex;
+    // Guards the hand-over between the main thread, the reader and the render-time loop: the
+    // plan in force, the blocks read ahead and queued, the grid and the requests, and the
+    // play position the step publishes (everything below that is not atomic). Never held while
+    // reading files, calling listeners or posting, and not recursive: no method that takes it
+    // runs with it held (the wrap handler, called under it, must not call the engine).
+    mutable std::mutex m_mutex;
     std::string m_sessionId;
     KVScheduleStack m_scheduledBlocks;
     bool m_shouldStop = false;
@@ -417,7 +432,7 @@ class KVAudioEngine final {
     std::shared_ptr<VXTrackItem> m_pendingTrackItem;
     std::int64_t m_loopStartBarNumber = 0;
     std::int64_t m_loopEndBarNumber = 0;
-    std::function<bool()> m_loopWrapHandler;
+    std::function<bool(LoopBars&)> m_loopWrapHandler;
     std::shared_ptr<VXTrack> m_currentTrack;
     // The plan in force; replaced whole, never changed. Refreshed from const readers too.
     mutable std::shared_ptr<const PlaybackPlan> m_plan;

@@ -268,21 +268,27 @@ PlayerNode::Completion KVAudioEngine::blockEndedFor(const std::string& sessionId
 
 void KVAudioEngine::handleBlockEnded(const std::string& sessionId, std::uint64_t serial) {
     KORVANE_ASSERT_MAIN_THREAD();
-    Lock lock(m_mutex);
-    if (status() == kStatusStopped) return;
-    if (sessionId != m_sessionId && !isPreviewMode()) return;
-    m_lastEndedSerial = std::max(m_lastEndedSerial, serial);
+    std::optional<std::string> ends;
+    {
+        Lock lock(m_mutex);
+        if (status() == kStatusStopped) return;
+        if (sessionId != m_sessionId && !isPreviewMode()) return;
+        m_lastEndedSerial = std::max(m_lastEndedSerial, serial);
+        if (m_shouldStop && serial == m_blockSerial && m_ready.empty()) {
+            m_shouldStop = false;
+            ends = m_sessionId;
+        }
+    }
     // The next block's levels took effect at its first frame; the mixer screen follows.
     if (usesBlockLevelMixing() && !isPreviewMode() && !isRendering()) {
         postSoon([](KVAudioEngine& engine) {
             engine.m_notifications.post(kMixerStateChangedNotification, &engine);
         });
     }
-    if (m_shouldStop && serial == m_blockSerial && m_ready.empty()) {
-        m_shouldStop = false;
+    if (ends) {
         // Tied to this session: a stop and a new play within the half second must not be
         // ended by the old track's stop.
-        postLater(0.5, [session = m_sessionId](KVAudioEngine& engine) {
+        postLater(0.5, [session = *ends](KVAudioEngine& engine) {
             if (engine.sessionId() != session) return;
             const bool preview = engine.isPreviewMode();
             engine.stop(false, preview);

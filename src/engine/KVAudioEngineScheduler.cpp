@@ -131,7 +131,7 @@ std::optional<KVScheduledAudioBlock> KVAudioEngine::nextDataLocked(
     // markers, which its setters put in a new plan.
     const auto first = [&] { return scheduledFrom(m_plan->loop().first(), *m_plan); };
     if (!newestIndex || *newestIndex + 1 >= plan.blocks().size()) {
-        if (move == Move::End || isPreviewMode() || (m_loopWrapHandler && !m_loopWrapHandler())) {
+        if (move == Move::End || isPreviewMode() || !wrapLocked()) {
             m_shouldStop = true;
             return std::nullopt;
         }
@@ -139,7 +139,7 @@ std::optional<KVScheduledAudioBlock> KVAudioEngine::nextDataLocked(
         chose = true;
         return first();
     }
-    if (move == Move::Wrap && m_loopWrapHandler && !m_loopWrapHandler()) {
+    if (move == Move::Wrap && !wrapLocked()) {
         m_shouldStop = true;
         return std::nullopt;
     }
@@ -183,6 +183,7 @@ void KVAudioEngine::scheduleSuccessor(bool interrupt, const std::string& session
                                       std::uint64_t request) {
     KORVANE_ASSERT_MAIN_THREAD();
     std::optional<BlockPlan> plan;
+    std::optional<std::string> ends;
     {
         Lock lock(m_mutex);
         const auto answered = [&] {
@@ -204,12 +205,16 @@ void KVAudioEngine::scheduleSuccessor(bool interrupt, const std::string& session
         bool chose = false;
         auto data = nextDataLocked(newest.get(), chose);
         if (chose) plan = planPlayableLocked(std::move(data), interrupt, sessionId);
-        if (!plan) {
+        if (plan) {
+            plan->after = newest;
+        } else {
             answered();
-            endIfNothingFollowsLocked();
-            return;
+            ends = nothingFollowsLocked();
         }
-        plan->after = newest;
+    }
+    if (!plan) {
+        if (ends) endLater(*ends);
+        return;
     }
     readBlock(*plan);
     std::optional<Request> more;
@@ -237,7 +242,23 @@ void KVAudioEngine::scheduleSuccessor(bool interrupt, const std::string& session
     if (more) postRead(*more);
 }
 
-void KVAudioEngine::setLoopWrapHandler(std::function<bool()> handler) {
+bool KVAudioEngine::wrapLocked() {
+    if (!m_loopWrapHandler) return true;
+    LoopBars loop{.startBar = m_loopStartBarNumber, .endBar = m_loopEndBarNumber};
+    const bool goesBack = m_loopWrapHandler(loop);
+    if (loop.startBar != m_loopStartBarNumber || loop.endBar != m_loopEndBarNumber) {
+        m_loopStartBarNumber = loop.startBar;
+        m_loopEndBarNumber = loop.endBar;
+        // The plan in force with the markers moved; nothing else in it changed.
+        PlaybackPlanInput input = m_plan->input();
+        input.loopStartBar = loop.startBar;
+        input.loopEndBar = loop.endBar;
+        m_plan = PlaybackPlan::build(std::move(input));
+    }
+    return goesBack;
+}
+
+void KVAudioEngine::setLoopWrapHandler(std::function<bool(LoopBars& loop)> handler) {
     KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     m_loopWrapHandler = std::move(handler);
@@ -246,6 +267,7 @@ void KVAudioEngine::setLoopWrapHandler(std::function<bool()> handler) {
 void KVAudioEngine::scheduleFirstTrackItem(bool interrupt, const std::string& /*sessionId*/) {
     KORVANE_ASSERT_MAIN_THREAD();
     std::optional<BlockPlan> plan;
+    std::optional<std::string> ends;
     std::string session;
     {
         Lock lock(m_mutex);
@@ -255,21 +277,28 @@ void KVAudioEngine::scheduleFirstTrackItem(bool interrupt, const std::string& /*
                                   session);
         if (!plan) {
             if (!isPreviewMode()) m_shouldStop = true;
-            endIfNothingFollowsLocked();
-            return;
+            ends = nothingFollowsLocked();
         }
+    }
+    if (!plan) {
+        if (ends) endLater(*ends);
+        return;
     }
     readBlock(*plan);
     commitBlock(*plan, session);
 }
 
-void KVAudioEngine::endIfNothingFollowsLocked() {
-    if (!m_shouldStop || !m_ready.empty()) return;
+std::optional<std::string> KVAudioEngine::nothingFollowsLocked() {
+    if (!m_shouldStop || !m_ready.empty()) return std::nullopt;
     // Nothing more to queue and everything queued has already played (or nothing ever was):
     // no completion is left to end the session, so end it from here.
-    if (m_lastEndedSerial != m_blockSerial && !m_scheduledBlocks.empty()) return;
+    if (m_lastEndedSerial != m_blockSerial && !m_scheduledBlocks.empty()) return std::nullopt;
     m_shouldStop = false;
-    postLater(0.5, [session = m_sessionId](KVAudioEngine& engine) {
+    return m_sessionId;
+}
+
+void KVAudioEngine::endLater(const std::string& session) {
+    postLater(0.5, [session](KVAudioEngine& engine) {
         if (engine.sessionId() == session && engine.status() != kStatusStopped) {
             engine.stop(false, engine.isPreviewMode());
         }

@@ -79,8 +79,8 @@ void KVAudioEngine::play() {
 
 void KVAudioEngine::startPlay() {
     KORVANE_ASSERT_MAIN_THREAD();
+    const bool started = !isPlaying();
     Lock lock(m_mutex);
-    if (!isPlaying()) report("Playback started");
     m_status = kStatusPlaying;
     PlayerNode& first = m_graph->player(0);
     const AudioTime last = first.lastRenderTime();
@@ -88,19 +88,21 @@ void KVAudioEngine::startPlay() {
         last.sampleTime + static_cast<std::int64_t>(first.outputFormat().sampleRate * kStartDelay);
     for (int i = 0; i < kPlayerCount; ++i) m_graph->player(i).play(startTime);
     lock.unlock();
+    if (started) report("Playback started");
     if (canPost()) m_notifications.post(kPlaybackStartedNotification, this);
 }
 
 void KVAudioEngine::pause() {
     KORVANE_ASSERT_MAIN_THREAD();
+    const bool wasPlaying = isPlaying();
     Lock lock(m_mutex);
-    if (isPlaying()) {
-        report("Playback paused");
-        postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
-    }
     for (int i = 0; i < kPlayerCount; ++i) m_graph->player(i).pause();
     m_status = kStatusPaused;
     lock.unlock();
+    if (wasPlaying) {
+        report("Playback paused");
+        postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
+    }
     switchRecordingOff();
     if (canPost()) m_notifications.post(kPlaybackStoppedNotification, this);
 }
@@ -135,10 +137,8 @@ void KVAudioEngine::setIsRendering(bool rendering) {
 
 void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
     KORVANE_ASSERT_MAIN_THREAD();
+    const bool rewinds = status() != kStatusStopped;
     Lock lock(m_mutex);
-    if (status() != kStatusStopped) {
-        postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
-    }
     m_sessionId = makeUuidString();
     for (int i = 0; i < kPlayerCount; ++i) {
         PlayerNode& player = m_graph->player(i);
@@ -167,6 +167,7 @@ void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
     m_isCounting = false;
     m_graph->player(kSupportPlayer).setVolume(0.5f);
     lock.unlock();
+    if (rewinds) postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
     switchRecordingOff();
     if (!quiet && canPost()) {
         notifyListeners(0.0);
