@@ -127,17 +127,22 @@ std::string EngineAssets::timeSignatureForSelectedStyle() const {
 
 std::optional<fs::path> EngineAssets::assetPathForChannel(std::size_t channel,
                                                           const VXTrackItem& trackItem) const {
+    return assetPathForChannel(channel, trackItem.key(), trackItem.blockType(),
+                               trackItem.beatCount());
+}
+
+std::optional<fs::path> EngineAssets::assetPathForChannel(std::size_t channel, int key,
+                                                          int blockType,
+                                                          std::uint32_t beats) const {
     const Selection current = selection();
     if (current.genre == nullptr || current.style == nullptr) return std::nullopt;
     if (static_cast<std::int64_t>(channel) == clickChannelOf(*current.genre)) {
-        return metronomeFileForTrackItem(trackItem);
+        return metronomeFile(blockType, beats);
     }
-    const int blockType = trackItem.blockType();
-    const std::uint32_t beats = trackItem.beatCount();
     const int fileIndex =
         VXBlockTypeMapper::blockTypeIsFill(blockType) || blockType == kBlockTypeEnding
             ? VXBlockTypeMapper::fileIndexForBlockType(blockType, beats)
-            : VXBlockTypeMapper::fileIndexForKeyType(trackItem.key(), beats);
+            : VXBlockTypeMapper::fileIndexForKeyType(key, beats);
     return ContentLayout::stemPath(
         *current.genre, channel,
         ContentLayout::stemIndex(*current.style, static_cast<std::uint32_t>(fileIndex)));
@@ -145,17 +150,24 @@ std::optional<fs::path> EngineAssets::assetPathForChannel(std::size_t channel,
 
 bool EngineAssets::validateFillForTrackItem(const VXTrackItem& trackItem,
                                             const fs::path& atPath) const {
-    if (!VXBlockTypeMapper::blockTypeIsFill(trackItem.blockType())) return false;
+    return validateFill(trackItem.blockType(), atPath);
+}
+
+bool EngineAssets::validateFill(int blockType, const fs::path& atPath) {
+    if (!VXBlockTypeMapper::blockTypeIsFill(blockType)) return false;
     std::error_code ignored;
     return fs::exists(atPath, ignored);
 }
 
 std::optional<fs::path> EngineAssets::metronomeFileForTrackItem(
     const VXTrackItem& trackItem) const {
+    return metronomeFile(trackItem.blockType(), trackItem.beatCount());
+}
+
+std::optional<fs::path> EngineAssets::metronomeFile(int blockType, std::uint32_t beats) const {
     const VXStyle* style = currentStyle();
     if (style == nullptr) return std::nullopt;
-    const int blockType = trackItem.blockType();
-    if (trackItem.beatCount() == 1 && !VXBlockTypeMapper::blockTypeIsFill(blockType)) {
+    if (beats == 1 && !VXBlockTypeMapper::blockTypeIsFill(blockType)) {
         return m_layout.metronomeOneBeatPath(style->number());
     }
     if (blockType == kBlockTypeEnding) return m_layout.metronomeEndingPath(style->number());

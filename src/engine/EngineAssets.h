@@ -80,14 +80,20 @@ class EngineAssets {
     // thread: any
     std::optional<std::filesystem::path> assetPathForChannel(std::size_t channel,
                                                              const VXTrackItem& trackItem) const;
+    // The same from a block's plain values. thread: any
+    std::optional<std::filesystem::path> assetPathForChannel(std::size_t channel, int key,
+                                                             int blockType,
+                                                             std::uint32_t beats) const;
     // True when the block is a fill and its stem exists (fills are read from their end).
     // thread: any
     bool validateFillForTrackItem(const VXTrackItem& trackItem,
                                   const std::filesystem::path& atPath) const;
+    static bool validateFill(int blockType, const std::filesystem::path& atPath);
     // "1 BEAT" for a one-beat block that is not a fill, "1 BAR END" for an ending, "2 BAR"
     // otherwise. thread: any
     std::optional<std::filesystem::path> metronomeFileForTrackItem(
         const VXTrackItem& trackItem) const;
+    std::optional<std::filesystem::path> metronomeFile(int blockType, std::uint32_t beats) const;
     // A crash cymbal of the genre, drawn anew each time; nothing when it lists none.
     // thread: any
     std::optional<std::filesystem::path> assetPathForCymbals();

@@ -21,8 +21,6 @@
 #include "platform/UserSettings.h"
 #include "platform/Uuid.h"
 #include "platform/audio/DecodedFileCache.h"
-#include "platform/audio/graph/JackBackend.h"
-#include "platform/audio/graph/OfflineBackend.h"
 
 namespace korvane {
 
@@ -49,8 +47,39 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
       m_analytics(c.analytics),
       m_assets(c.layout, filesFor(c, m_ownFiles)),
       m_graph(std::make_unique<AudioGraph>(c.mainLoop, kPlayerCount)),
+      m_output(*m_graph, EngineOutput::Hooks{.resume = [this] { resumeWhereItWas(); },
+                                             .betweenSteps =
+                                                 [this](const std::function<void()>& change) {
+                                                     // The render-time step checks for a lost
+                                                     // device under this lock.
+                                                     Lock lock(m_mutex);
+                                                     change();
+                                                 },
+                                             .tell =
+                                                 [this](bool back) {
+                                                     if (isRendering()) return;
+                                                     m_notifications.post(
+                                                         back ? kOutputBackNotification
+                                                              : kOutputLostNotification,
+                                                         this);
+                                                 }}),
+      m_mixer(*m_graph, m_assets,
+              EngineMixer::Hooks{.currentMix = [this] { return currentMixerState(); },
+                                 .mutesChanged =
+                                     [this] {
+                                         Lock lock(m_mutex);
+                                         refreshPlanLocked();
+                                     },
+                                 .levelsChanged =
+                                     [this] {
+                                         Lock lock(m_mutex);
+                                         refreshQueuedLevelsLocked();
+                                     }}),
       m_offlineSteps(kContentRate, kRenderStepFrames, std::move(c.offlineClock),
                      [this] {
+                         // The main thread steps: edits made since the last step are heard
+                         // as a render-time thread would hear of them.
+                         lookForEdits();
                          // The step runs here as it would on the render-time thread.
                          const ScopedThreadRole render(ThreadRole::Render);
                          updateRenderTime();
@@ -59,55 +88,23 @@ KVAudioEngine::KVAudioEngine(Collaborators c)
       m_blockReader(m_assets, std::move(c.beforeBlockRead)) {
     m_sessionId = makeUuidString();
     m_plan = PlaybackPlan::build({});
-    m_channelPower.assign(5, 0.0);
     if (m_settings != nullptr) {
         const std::int64_t stored = m_settings->integer(kCountInKey, 0);
         m_countIn = stored <= 2 ? static_cast<int>(std::max<std::int64_t>(stored, 0)) : 0;
     }
-    m_isMetronomeMute = true;
     m_usesBlockLevelMixing = true;
 
     m_graph->mainMixer().setOutputVolume(1.0f);
     for (int i = 0; i < kPlayerCount; ++i) m_graph->player(i).setVolume(0.5f);
     m_graph->timePitch().setRate(1.0f);
 
-    std::unique_ptr<AudioBackend> backend;
-    if (c.backend == AudioBackendFactory::Kind::Offline) {
-        auto offline = std::make_unique<OfflineBackend>(*m_graph, c.offlineChunkFrames);
-        std::weak_ptr<KVAudioEngine*> weak = m_self;
-        offline->setChunkHook([weak](double seconds) {
+    std::weak_ptr<KVAudioEngine*> weak = m_self;
+    const bool realTime = m_output.open(
+        c.backend, c.backendOptions, m_mainLoop, c.offlineChunkFrames, [weak](double seconds) {
             if (auto self = weak.lock()) {
                 (*self)->offlineTimePassed(std::llround(seconds * kContentRate));
             }
         });
-        backend = std::move(offline);
-    } else {
-        backend = AudioBackendFactory::create(c.backend, *m_graph, m_mainLoop, c.backendOptions);
-        if (auto* jack = dynamic_cast<JackBackend*>(backend.get())) {
-            // Connections to other applications changed: make sure the graph runs.
-            std::weak_ptr<KVAudioEngine*> weak = m_self;
-            jack->setStateChangedHandler([weak, jack] {
-                auto self = weak.lock();
-                if (self && jack->isServerRunning()) (*self)->restartEngine();
-            });
-        }
-        // The device going away (a JACK server, a sound card): hold, and resume where we were
-        // once the back end has one again.
-        if (backend) {
-            std::weak_ptr<KVAudioEngine*> weak = m_self;
-            backend->setDeviceHandler([weak](bool present) {
-                auto self = weak.lock();
-                if (!self) return;
-                if (present) {
-                    (*self)->outputBack();
-                } else {
-                    (*self)->outputLost();
-                }
-            });
-        }
-    }
-    const bool realTime = backend && backend->isRealTime();
-    m_graph->setBackend(std::move(backend));
     m_reader = std::make_unique<BlockReader>(realTime);
     if (realTime) {
         m_renderLoop = std::make_unique<RenderTimeLoop>(std::chrono::milliseconds(20), [this] {
@@ -197,6 +194,7 @@ void KVAudioEngine::setCurrentTrack(std::shared_ptr<VXTrack> track) {
                                         std::numeric_limits<std::int64_t>::max()));
         }
         m_currentTrack = std::move(track);
+        m_mixer.setTrack(m_currentTrack.get());
         refreshPlanLocked();
     }
     restartTrack();
@@ -237,6 +235,8 @@ void KVAudioEngine::restartAfterUpdatingGenreOrStyle() {
 
 void KVAudioEngine::restartTrack() {
     KORVANE_ASSERT_MAIN_THREAD();
+    // Reads the style's silence file: before the lock.
+    m_assets.calculateFramesPerBeat();
     {
         Lock lock(m_mutex);
         m_scheduledBlocks.clear();
@@ -247,7 +247,6 @@ void KVAudioEngine::restartTrack() {
         m_framesConsumedOnCurrentBlock = 0;
         m_nextPlayerFrame = 0;
         m_lastEndedSerial = m_blockSerial;
-        m_assets.calculateFramesPerBeat();
         refreshPlanLocked();
     }
     notifyListeners(0.0);
@@ -323,10 +322,7 @@ void KVAudioEngine::removeListener(KVAudioEngineListener* listener) {
     std::erase(m_listeners, listener);
 }
 
-std::vector<double> KVAudioEngine::channelPower() const {
-    Lock lock(m_mutex);
-    return m_channelPower;
-}
+std::vector<double> KVAudioEngine::channelPower() const { return m_meter.power(); }
 
 double KVAudioEngine::beatIndex() const {
     Lock lock(m_mutex);
@@ -362,13 +358,9 @@ void KVAudioEngine::warmFilesForSelection() {
     {
         Lock lock(m_mutex);
         paths = m_assets.styleFiles();
-        const std::int64_t channels = numberOfChannels();
         for (const auto& block : refreshPlanLocked().blocks()) {
-            const auto& item = block.item;
-            for (std::int64_t n = 0; n < channels; ++n) {
-                if (auto path = m_assets.assetPathForChannel(static_cast<std::size_t>(n), *item)) {
-                    paths.push_back(std::move(*path));
-                }
+            for (const auto& path : block.files) {
+                if (path) paths.push_back(*path);
             }
         }
     }

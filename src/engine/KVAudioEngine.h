@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/ChannelMeter.h"
 #include "engine/EngineAssets.h"
+#include "engine/EngineMixer.h"
+#include "engine/EngineOutput.h"
 #include "engine/KVAudioEngineListener.h"
 #include "engine/KVAudioEngineRecording.h"
 #include "engine/KVScheduleStack.h"
 #include "engine/KVScheduledAudioBlock.h"
 #include "engine/LoopMarkerPlan.h"
+#include "engine/PlanInputFrom.h"
 #include "engine/PlannedBlock.h"
 #include "engine/PlaybackPlan.h"
 #include "engine/RenderStepper.h"
@@ -42,11 +46,13 @@ class VXTrackItem;
 
 // The playback engine: turns the current track into gapless per-channel audio on the graph's
 // players, follows the audio clock every 20 ms, mixes block by block and meters the channels.
-// It plays a `PlaybackPlan` built from the track and its settings, replaced whole when either
-// changes; blocks are chosen, read and checked against the plan in force, never the live track.
+// It plays a `PlaybackPlan` built on the main thread from the track and its settings (or handed
+// over whole by the service), replaced whole when either changes; blocks are chosen, read and
+// checked against the plan in force, and the render-time loop and the reader never read the
+// live track.
 // Transport, content and settings are driven from the main thread; the render-time loop runs
 // on its own thread (or is stepped by the offline back end). One engine mutex, never taken on
-// the audio thread, guards the state the two share; see docs/decisions/0006-engine-threads.md.
+// the audio thread, guards what they hand over; see docs/decisions/0006-engine-threads.md.
 // The methods live in files by job: transport, scheduler (choice of blocks), read-ahead,
 // render step, mixing.
 class KVAudioEngine final {
@@ -146,7 +152,7 @@ class KVAudioEngine final {
     void outputLost();
     void outputBack();
     // Between `outputLost` and `outputBack`. thread: any
-    bool isOutputLost() const { return m_outputLost.load(std::memory_order_acquire); }
+    bool isOutputLost() const { return m_output.isLost(); }
     // thread: any
     bool isPlaying() const { return status() == kStatusPlaying; }
     Status status() const { return m_status.load(std::memory_order_acquire); }
@@ -164,12 +170,18 @@ class KVAudioEngine final {
     void setLoopEndBarNumber(std::int64_t bar);
     std::int64_t loopStartBarNumber() const;
     std::int64_t loopEndBarNumber() const;
-    // Asked, under the engine's lock, each time playback would go back to the loop start. It may
-    // move the loop markers (playback then goes on at the new start) or answer false to end
-    // playback after the blocks already queued. Renderings use it to play the loop a given
-    // number of times and then the rest of the track. Set it before playing; an empty handler
-    // always goes back. thread: main (called on the main or render thread)
-    void setLoopWrapHandler(std::function<bool()> handler);
+    // Loop markers a wrap handler may move.
+    struct LoopBars {
+        std::int64_t startBar = 0;
+        std::int64_t endBar = 0;
+    };
+    // Asked each time playback would go back to the loop start, with the markers in force. It
+    // may move them (playback then goes on at the new start) or answer false to end playback
+    // after the blocks already queued. It runs under the engine's lock: it must not call the
+    // engine. Renderings use it to play the loop a given number of times and then the rest of
+    // the track. Set it before playing; an empty handler always goes back. thread: main
+    // (called on the main or reader thread)
+    void setLoopWrapHandler(std::function<bool(LoopBars& loop)> handler);
 
     // ---- settings (main thread) ----
     void setCountIn(int countIn);
@@ -262,6 +274,18 @@ class KVAudioEngine final {
                          std::optional<std::vector<std::shared_ptr<const AudioBuffer>>> buffers);
     void scheduleSingleCountIn();
 
+    // ---- the plan ----
+    // Replaces the plan in force with one built from `input` when it differs: what the service
+    // builds from its session after every change. thread: main
+    void setPlanInput(PlaybackPlanInput input);
+    // The plan in force. thread: any
+    std::shared_ptr<const PlaybackPlan> plan() const;
+    // Builds the plan again from the track as it is now, for edits no setter announced (a
+    // block's mix changed in the model); the render-time loop has this run on the main thread
+    // at each step while playing. A rendering's track is its own: nothing to look for.
+    // thread: main
+    void lookForEdits();
+
     // ---- render-time loop ----
     // One step: count the frames played, advance the block queue, meter, publish.
     // thread: render
@@ -275,14 +299,13 @@ class KVAudioEngine final {
     KVMixerState* currentMixerState() const;
     void setUsesBlockLevelMixing(bool uses);
     bool usesBlockLevelMixing() const;  // thread: any
-    // Also from the render-time loop at block boundaries (never storing). thread: any
     void setVolume(double level, int channelIndex, bool updateChannelState);
     void setMute(bool mute, int channelIndex);
     void setSolo(bool solo, bool affectAll, int channelIndex);
     void updateSoloChannels();
-    bool mixerHasSolo() const;  // thread: any
+    bool mixerHasSolo() const;
     void setIsMetronomeMute(bool mute);
-    bool isMetronomeMute() const { return m_isMetronomeMute.load(std::memory_order_acquire); }
+    bool isMetronomeMute() const { return m_mixer.isClickMute(); }
     void setIsCymbalMute(bool mute);
     bool isCymbalMute() const;  // thread: any
     void updateTrackStates();
@@ -304,17 +327,15 @@ class KVAudioEngine final {
     };
     using ItemContent = PlaybackPlan::Content;
     using BlockPlan = PlannedBlock;
-    using Lock = std::unique_lock<std::recursive_mutex>;
+    using Lock = std::unique_lock<std::mutex>;
 
     std::shared_ptr<VXTrackItem> firstItem() const;
     // The plan as the track and the settings are now: a new one replaces the one in force when
-    // anything in it changed. Every setter and every scheduling entry point calls it, so the
-    // rest of the scheduler reads only the plan. thread: any, engine mutex held
+    // anything in it changed. Every setter and every main-thread scheduling entry point calls
+    // it; the render-time loop and the reader read only the plan. thread: main, engine mutex
+    // held
     const PlaybackPlan& refreshPlanLocked() const;
-    // The plan for a step: a rendering engine plays its job's own copy of the track, which no
-    // one edits, so only its setters replace the plan; a live one looks for edits first.
-    const PlaybackPlan& planForStepLocked() const;
-    PlaybackPlanInput planInputLocked() const;
+    PlanSettings planSettingsLocked() const;
     static std::optional<KVScheduledAudioBlock> scheduledFrom(
         const std::optional<LoopMarkerPlan::Block>& planned, const PlaybackPlan& plan);
     std::optional<KVScheduledAudioBlock> dataForItemLocked(
@@ -327,9 +348,16 @@ class KVAudioEngine final {
                                                         bool& chose);
     std::optional<BlockPlan> planBlockLocked(KVScheduledAudioBlock data, bool interrupt,
                                              const std::string& sessionId, bool isPreview);
+    // A block outside the plan, as its item is now. thread: main, engine mutex held
+    void planOutsideBlockLocked(BlockPlan& plan) const;
     std::optional<BlockPlan> planPlayableLocked(std::optional<KVScheduledAudioBlock> candidate,
                                                 bool interrupt, const std::string& sessionId);
-    void endIfNothingFollowsLocked();
+    // The session to end when nothing follows and nothing queued is left to end it.
+    std::optional<std::string> nothingFollowsLocked();
+    // Stops playback of `session` half a second from now, if it still plays. thread: any
+    void endLater(const std::string& session);
+    // Asks the wrap handler; false ends playback. Moved markers replace the plan in force.
+    bool wrapLocked();
     void readBlock(BlockPlan& plan);
     bool commitBlock(BlockPlan& plan, const std::string& sessionId);
     // Reads the block after the newest one; a request from the render-time loop parks it until
@@ -340,9 +368,8 @@ class KVAudioEngine final {
     // Onto the players. thread: any, engine mutex held
     bool queueLocked(BlockPlan& plan);
     std::shared_ptr<KVScheduledAudioBlock> newestBlockLocked() const;
-    ItemContent contentOfLocked(const VXTrackItem& item) const;
-    bool ringsOutLocked(const VXTrackItem& item) const;
-    bool cymbalAfterLocked(const VXTrackItem& item) const;
+    // What the plan in force reads for `item`; nothing when it is not in the plan.
+    std::optional<ItemContent> contentNowLocked(const VXTrackItem* item) const;
     // What would follow `block` in the track as it is now, without side effects.
     std::optional<KVScheduledAudioBlock> expectedAfterLocked(const KVScheduledAudioBlock& block);
     // Drops blocks read ahead that no longer match the track, with all read after them.
@@ -367,27 +394,32 @@ class KVAudioEngine final {
     void checkChannelPower(const std::vector<std::shared_ptr<const AudioBuffer>>* buffers,
                            std::int64_t frameDifference);
     PlayerNode::Completion blockEndedFor(const std::string& sessionId, std::uint64_t serial);
-    void setPlayerVolume(int player, double volume);
-    void setChannelFactor(int channel);
     void notifyListeners(double beatIndex);
     void postLater(double seconds, std::function<void(KVAudioEngine&)> task);
     void postSoon(std::function<void(KVAudioEngine&)> task);
     void report(const std::string& phrase);
     bool canPost() const;
     void switchRecordingOff();
+    // The current block again from the frame it had reached (after a route change). thread: main
+    void resumeWhereItWas();
 
     RunLoop& m_mainLoop;
     NotificationCenter& m_notifications;
-    std::atomic<bool> m_outputLost{false};
     UserSettings* m_settings;
     AnalyticsLog* m_analytics;
     std::unique_ptr<DecodedFileCache> m_ownFiles;
     EngineAssets m_assets;
     std::unique_ptr<AudioGraph> m_graph;
+    EngineOutput m_output;
+    EngineMixer m_mixer;
     RenderStepper m_offlineSteps;
 
-    // Guards everything below that is not atomic. Main thread and render-time loop only.
-    mutable std::recursive_mutex m_mutex;
+    // Guards the hand-over between the main thread, the reader and the render-time loop: the
+    // plan in force, the blocks read ahead and queued, the grid and the requests, and the
+    // play position the step publishes (everything below that is not atomic). Never held while
+    // reading files, calling listeners or posting, and not recursive: no method that takes it
+    // runs with it held (the wrap handler, called under it, must not call the engine).
+    mutable std::mutex m_mutex;
     std::string m_sessionId;
     KVScheduleStack m_scheduledBlocks;
     bool m_shouldStop = false;
@@ -400,7 +432,7 @@ class KVAudioEngine final {
     std::shared_ptr<VXTrackItem> m_pendingTrackItem;
     std::int64_t m_loopStartBarNumber = 0;
     std::int64_t m_loopEndBarNumber = 0;
-    std::function<bool()> m_loopWrapHandler;
+    std::function<bool(LoopBars&)> m_loopWrapHandler;
     std::shared_ptr<VXTrack> m_currentTrack;
     // The plan in force; replaced whole, never changed. Refreshed from const readers too.
     mutable std::shared_ptr<const PlaybackPlan> m_plan;
@@ -417,17 +449,13 @@ class KVAudioEngine final {
     std::uint64_t m_requestSerial = 0;
     // Position inside the block heard now, for the meters.
     std::int64_t m_meterPosition = 0;
-    std::vector<double> m_channelPower;
-    // The power last handed to the main thread: while nothing plays, a step wakes it only
-    // when the meters have something new to show.
-    std::vector<double> m_postedChannelPower;
+    ChannelMeter m_meter{5};
 
     std::atomic<Status> m_status{kStatusStopped};
     std::atomic<bool> m_isCounting{false};
     std::atomic<bool> m_isPreviewMode{false};
     std::atomic<double> m_speedFactor{1.0};
     std::atomic<bool> m_usesBlockLevelMixing{true};
-    std::atomic<bool> m_isMetronomeMute{true};
     std::atomic<bool> m_isCymbalMute{false};
     std::atomic<bool> m_isRendering{false};
     KVAudioEngineRecording* m_recording = nullptr;  // main thread

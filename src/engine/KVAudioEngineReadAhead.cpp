@@ -74,7 +74,7 @@ void KVAudioEngine::validateReadyLocked() {
                       expected->frameStart == block.frameStart &&
                       expected->startBeat == block.startBeat &&
                       expected->trimedEndBeats == block.trimedEndBeats &&
-                      contentOfLocked(*block.trackItem) == m_ready[i].content;
+                      contentNowLocked(block.trackItem.get()) == m_ready[i].content;
         }
         if (!matches) {
             dropReadyFromLocked(i, before);
@@ -82,6 +82,15 @@ void KVAudioEngine::validateReadyLocked() {
         }
         before = m_ready[i].block;
     }
+}
+
+std::optional<PlaybackPlan::Content> KVAudioEngine::contentNowLocked(
+    const VXTrackItem* item) const {
+    const PlaybackPlan::Block* planned = m_plan->blockFor(item);
+    if (planned == nullptr) return std::nullopt;
+    PlaybackPlan::Content content = planned->content;
+    content.ringsOut = content.ringsOut && !isPreviewMode();
+    return content;
 }
 
 void KVAudioEngine::dropReadyFromLocked(std::size_t index,
@@ -94,7 +103,8 @@ void KVAudioEngine::dropReadyFromLocked(std::size_t index,
     // The block before asks again, from its own end on the grid.
     before->hasScheduledNext = false;
     m_nextPlayerFrame = Saturating::add(before->playerStart, before->frameCount);
-    if (before->trackItem) m_nextBlockHasCymbal = cymbalAfterLocked(*before->trackItem);
+    const PlaybackPlan::Block* planned = m_plan->blockFor(before->trackItem.get());
+    m_nextBlockHasCymbal = planned != nullptr ? planned->cymbalAfter : before->cymbalAfter;
 }
 
 void KVAudioEngine::commitDueLocked(std::int64_t played) {
@@ -198,24 +208,18 @@ bool KVAudioEngine::queueLocked(BlockPlan& plan) {
         }
     }
 
-    // Levels as the plan in force has them; later edits follow through
-    // `refreshQueuedLevelsLocked`.
-    const PlaybackPlan& playback = refreshPlanLocked();
-    const PlaybackPlan::Block* planned = playback.blockFor(block.trackItem.get());
-    const bool blockMixing = playback.input().blockLevelMixing;
-    const KVMixerState* mix = block.trackItem->blockMixerState();
+    // Levels as the plan in force has them (a block outside it keeps those it was planned
+    // with); later edits follow through `sendQueuedLevelsLocked`.
+    const PlaybackPlan::Block* planned = m_plan->blockFor(block.trackItem.get());
+    const std::vector<std::optional<float>>& levels =
+        planned != nullptr ? planned->levels : plan.levels;
     block.levels.assign(static_cast<std::size_t>(plan.channels), std::nullopt);
     std::vector<ScheduledBuffer> parts;
     for (std::int64_t n = 0; n < plan.channels; ++n) {
         PlannedBlock::ChannelAudio& channel = plan.audio[static_cast<std::size_t>(n)];
         const auto index = static_cast<std::size_t>(n);
-        // A block outside the track (a preview) takes its own mix.
-        const std::optional<float> level =
-            planned != nullptr && index < planned->levels.size()
-                ? planned->levels[index]
-                : ChannelGainRules::blockLevel(blockMixing, plan.isSpacer, n == plan.metronome, mix,
-                                               static_cast<int>(n));
-        block.levels[static_cast<std::size_t>(n)] = level;
+        const std::optional<float> level = index < levels.size() ? levels[index] : std::nullopt;
+        block.levels[index] = level;
         std::int64_t at = bufferStart;
         bool first = true;
         const auto add = [&](std::shared_ptr<const AudioBuffer> buffer,
@@ -264,21 +268,27 @@ PlayerNode::Completion KVAudioEngine::blockEndedFor(const std::string& sessionId
 
 void KVAudioEngine::handleBlockEnded(const std::string& sessionId, std::uint64_t serial) {
     KORVANE_ASSERT_MAIN_THREAD();
-    Lock lock(m_mutex);
-    if (status() == kStatusStopped) return;
-    if (sessionId != m_sessionId && !isPreviewMode()) return;
-    m_lastEndedSerial = std::max(m_lastEndedSerial, serial);
+    std::optional<std::string> ends;
+    {
+        Lock lock(m_mutex);
+        if (status() == kStatusStopped) return;
+        if (sessionId != m_sessionId && !isPreviewMode()) return;
+        m_lastEndedSerial = std::max(m_lastEndedSerial, serial);
+        if (m_shouldStop && serial == m_blockSerial && m_ready.empty()) {
+            m_shouldStop = false;
+            ends = m_sessionId;
+        }
+    }
     // The next block's levels took effect at its first frame; the mixer screen follows.
     if (usesBlockLevelMixing() && !isPreviewMode() && !isRendering()) {
         postSoon([](KVAudioEngine& engine) {
             engine.m_notifications.post(kMixerStateChangedNotification, &engine);
         });
     }
-    if (m_shouldStop && serial == m_blockSerial && m_ready.empty()) {
-        m_shouldStop = false;
+    if (ends) {
         // Tied to this session: a stop and a new play within the half second must not be
         // ended by the old track's stop.
-        postLater(0.5, [session = m_sessionId](KVAudioEngine& engine) {
+        postLater(0.5, [session = *ends](KVAudioEngine& engine) {
             if (engine.sessionId() != session) return;
             const bool preview = engine.isPreviewMode();
             engine.stop(false, preview);

@@ -44,8 +44,6 @@ void KVAudioEngine::updateRenderTime() {
         // While the device is away nothing plays: the play head and the place to resume from
         // hold (the stopped graph's output position reads 0). Set under this lock.
         if (isOutputLost()) return;
-        // Edits of the track since the last step make a new plan; what follows reads only it.
-        planForStepLocked();
         // The players' own timeline: what has gone into the mix, at any speed, exactly.
         const std::int64_t played = m_graph->player(0).playerTime();
         std::vector<std::shared_ptr<const AudioBuffer>> buffers;
@@ -54,8 +52,7 @@ void KVAudioEngine::updateRenderTime() {
         checkCurrentRenderBuffer(played, buffers);
         checkChannelPower(buffers.empty() ? nullptr : &buffers, frameDifference);
         m_playedFrames = played;
-        meterNews = isPlaying() || m_channelPower != m_postedChannelPower;
-        if (meterNews) m_postedChannelPower = m_channelPower;
+        meterNews = m_meter.takeNews(isPlaying());
         request = std::move(m_pendingRequest);
         m_pendingRequest.reset();
     }
@@ -72,6 +69,9 @@ void KVAudioEngine::updateRenderTime() {
     // Stopped or paused, the main thread sleeps until the meters change.
     if (isPreviewMode() || !meterNews) return;
     postSoon([](KVAudioEngine& engine) {
+        // Edits made since are in the plan the next step reads (an offline engine looks before
+        // each step).
+        if (engine.m_renderLoop) engine.lookForEdits();
         if (engine.isRendering()) return;  // the rendering progress belongs to recording
         engine.m_notifications.post(kChannelPowerNotification, &engine);
         if (engine.isPlaying() && !engine.isCounting()) engine.notifyListeners(engine.beatIndex());

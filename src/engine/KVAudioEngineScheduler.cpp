@@ -6,6 +6,7 @@
 #include "engine/BlockReader.h"
 #include "engine/ChannelGainRules.h"
 #include "engine/KVAudioEngine.h"
+#include "engine/PlanInputFrom.h"
 #include "engine/Saturating.h"
 #include "model/KVMixerState.h"
 #include "model/NotificationNames.h"
@@ -31,38 +32,40 @@ constexpr float kCountInLevel = 1.0f;
 
 }  // namespace
 
-PlaybackPlanInput KVAudioEngine::planInputLocked() const {
-    PlaybackPlanInput input;
-    input.channels = std::max<std::int64_t>(numberOfChannels(), 0);
-    input.beatsPerBar = beatsPerBar();
-    input.framesPerBeat = framesPerBeat();
-    input.blockBeats = currentStyle() != nullptr ? currentStyle()->beatCount() : 0;
-    input.loopStartBar = m_loopStartBarNumber;
-    input.loopEndBar = m_loopEndBarNumber;
-    input.speed = speedFactor();
-    input.click = click();
-    input.cymbalMute = isCymbalMute();
-    input.blockLevelMixing = usesBlockLevelMixing();
-    if (m_currentTrack) {
-        input.takeItems(*m_currentTrack);
-        const KVMixerState& track = m_currentTrack->mixerState();
-        input.firstChannelMute = track.muteForChannel(0, input.click);
-        input.firstChannelSolo = track.soloForChannel(0);
-        input.anySolo = mixerHasSolo();
-        input.trackFirstChannelLevel = track.levelForChannel(0);
-    }
-    return input;
+PlanSettings KVAudioEngine::planSettingsLocked() const {
+    return PlanSettings{.loopStartBar = m_loopStartBarNumber,
+                        .loopEndBar = m_loopEndBarNumber,
+                        .speed = speedFactor(),
+                        .clickMute = isMetronomeMute(),
+                        .cymbalMute = isCymbalMute(),
+                        .blockLevelMixing = usesBlockLevelMixing()};
 }
 
 const PlaybackPlan& KVAudioEngine::refreshPlanLocked() const {
-    PlaybackPlanInput input = planInputLocked();
+    // The track is read here, on the main thread, where it is edited; the other threads read
+    // only the plan this hands over.
+    PlaybackPlanInput input = planInputFrom(m_currentTrack.get(), planSettingsLocked(), m_assets);
     if (!m_plan || !(m_plan->input() == input)) m_plan = PlaybackPlan::build(std::move(input));
     return *m_plan;
 }
 
-const PlaybackPlan& KVAudioEngine::planForStepLocked() const {
-    if (m_plan && isRendering()) return *m_plan;
-    return refreshPlanLocked();
+void KVAudioEngine::setPlanInput(PlaybackPlanInput input) {
+    KORVANE_ASSERT_MAIN_THREAD();
+    Lock lock(m_mutex);
+    if (m_plan && m_plan->input() == input) return;
+    m_plan = PlaybackPlan::build(std::move(input));
+}
+
+std::shared_ptr<const PlaybackPlan> KVAudioEngine::plan() const {
+    Lock lock(m_mutex);
+    return m_plan;
+}
+
+void KVAudioEngine::lookForEdits() {
+    KORVANE_ASSERT_MAIN_THREAD();
+    if (isRendering()) return;  // a rendering plays its job's own track, which no one edits
+    Lock lock(m_mutex);
+    refreshPlanLocked();
 }
 
 std::shared_ptr<VXTrackItem> KVAudioEngine::firstItem() const {
@@ -124,13 +127,11 @@ std::optional<KVScheduledAudioBlock> KVAudioEngine::nextDataLocked(
     std::optional<std::size_t> newestIndex;
     if (newest && newest->trackItem) newestIndex = plan.indexOf(newest->trackItem.get());
     const Move move = plan.loop().after(newestIndex);
-    // The loop's first block, planned again: the wrap handler may have moved the markers.
-    const auto first = [&] {
-        const PlaybackPlan& now = refreshPlanLocked();
-        return scheduledFrom(now.loop().first(), now);
-    };
+    // The loop's first block in the plan in force now: the wrap handler may have moved the
+    // markers, which its setters put in a new plan.
+    const auto first = [&] { return scheduledFrom(m_plan->loop().first(), *m_plan); };
     if (!newestIndex || *newestIndex + 1 >= plan.blocks().size()) {
-        if (move == Move::End || isPreviewMode() || (m_loopWrapHandler && !m_loopWrapHandler())) {
+        if (move == Move::End || isPreviewMode() || !wrapLocked()) {
             m_shouldStop = true;
             return std::nullopt;
         }
@@ -138,7 +139,7 @@ std::optional<KVScheduledAudioBlock> KVAudioEngine::nextDataLocked(
         chose = true;
         return first();
     }
-    if (move == Move::Wrap && m_loopWrapHandler && !m_loopWrapHandler()) {
+    if (move == Move::Wrap && !wrapLocked()) {
         m_shouldStop = true;
         return std::nullopt;
     }
@@ -182,6 +183,7 @@ void KVAudioEngine::scheduleSuccessor(bool interrupt, const std::string& session
                                       std::uint64_t request) {
     KORVANE_ASSERT_MAIN_THREAD();
     std::optional<BlockPlan> plan;
+    std::optional<std::string> ends;
     {
         Lock lock(m_mutex);
         const auto answered = [&] {
@@ -199,17 +201,20 @@ void KVAudioEngine::scheduleSuccessor(bool interrupt, const std::string& session
             answered();
             return;
         }
-        refreshPlanLocked();
         const auto newest = newestBlockLocked();
         bool chose = false;
         auto data = nextDataLocked(newest.get(), chose);
         if (chose) plan = planPlayableLocked(std::move(data), interrupt, sessionId);
-        if (!plan) {
+        if (plan) {
+            plan->after = newest;
+        } else {
             answered();
-            endIfNothingFollowsLocked();
-            return;
+            ends = nothingFollowsLocked();
         }
-        plan->after = newest;
+    }
+    if (!plan) {
+        if (ends) endLater(*ends);
+        return;
     }
     readBlock(*plan);
     std::optional<Request> more;
@@ -237,7 +242,23 @@ void KVAudioEngine::scheduleSuccessor(bool interrupt, const std::string& session
     if (more) postRead(*more);
 }
 
-void KVAudioEngine::setLoopWrapHandler(std::function<bool()> handler) {
+bool KVAudioEngine::wrapLocked() {
+    if (!m_loopWrapHandler) return true;
+    LoopBars loop{.startBar = m_loopStartBarNumber, .endBar = m_loopEndBarNumber};
+    const bool goesBack = m_loopWrapHandler(loop);
+    if (loop.startBar != m_loopStartBarNumber || loop.endBar != m_loopEndBarNumber) {
+        m_loopStartBarNumber = loop.startBar;
+        m_loopEndBarNumber = loop.endBar;
+        // The plan in force with the markers moved; nothing else in it changed.
+        PlaybackPlanInput input = m_plan->input();
+        input.loopStartBar = loop.startBar;
+        input.loopEndBar = loop.endBar;
+        m_plan = PlaybackPlan::build(std::move(input));
+    }
+    return goesBack;
+}
+
+void KVAudioEngine::setLoopWrapHandler(std::function<bool(LoopBars& loop)> handler) {
     KORVANE_ASSERT_MAIN_THREAD();
     Lock lock(m_mutex);
     m_loopWrapHandler = std::move(handler);
@@ -246,6 +267,7 @@ void KVAudioEngine::setLoopWrapHandler(std::function<bool()> handler) {
 void KVAudioEngine::scheduleFirstTrackItem(bool interrupt, const std::string& /*sessionId*/) {
     KORVANE_ASSERT_MAIN_THREAD();
     std::optional<BlockPlan> plan;
+    std::optional<std::string> ends;
     std::string session;
     {
         Lock lock(m_mutex);
@@ -255,21 +277,28 @@ void KVAudioEngine::scheduleFirstTrackItem(bool interrupt, const std::string& /*
                                   session);
         if (!plan) {
             if (!isPreviewMode()) m_shouldStop = true;
-            endIfNothingFollowsLocked();
-            return;
+            ends = nothingFollowsLocked();
         }
+    }
+    if (!plan) {
+        if (ends) endLater(*ends);
+        return;
     }
     readBlock(*plan);
     commitBlock(*plan, session);
 }
 
-void KVAudioEngine::endIfNothingFollowsLocked() {
-    if (!m_shouldStop || !m_ready.empty()) return;
+std::optional<std::string> KVAudioEngine::nothingFollowsLocked() {
+    if (!m_shouldStop || !m_ready.empty()) return std::nullopt;
     // Nothing more to queue and everything queued has already played (or nothing ever was):
     // no completion is left to end the session, so end it from here.
-    if (m_lastEndedSerial != m_blockSerial && !m_scheduledBlocks.empty()) return;
+    if (m_lastEndedSerial != m_blockSerial && !m_scheduledBlocks.empty()) return std::nullopt;
     m_shouldStop = false;
-    postLater(0.5, [session = m_sessionId](KVAudioEngine& engine) {
+    return m_sessionId;
+}
+
+void KVAudioEngine::endLater(const std::string& session) {
+    postLater(0.5, [session](KVAudioEngine& engine) {
         if (engine.sessionId() == session && engine.status() != kStatusStopped) {
             engine.stop(false, engine.isPreviewMode());
         }
@@ -278,24 +307,24 @@ void KVAudioEngine::endIfNothingFollowsLocked() {
 
 std::optional<double> KVAudioEngine::currentFirstChannelLevelLocked() const {
     const PlaybackPlan& plan = *m_plan;  // nothing here replaces it
-    if (!m_currentTrack) return std::nullopt;
+    if (!plan.input().hasTrack) return std::nullopt;
     const double track = plan.input().trackFirstChannelLevel;
     if (!plan.input().blockLevelMixing) return track;
-    std::shared_ptr<VXTrackItem> item;
-    if (auto current = m_scheduledBlocks.currentAudioBlock()) item = current->trackItem;
+    auto current = m_scheduledBlocks.currentAudioBlock();
+    std::shared_ptr<VXTrackItem> item = current ? current->trackItem : nullptr;
     if (!item) item = m_pendingTrackItem;
     if (!item) item = firstItem();
     const PlaybackPlan::Block* block = plan.blockFor(item.get());
     if (block != nullptr && block->firstChannelLevel) return block->firstChannelLevel;
-    if (block == nullptr && item && item->blockMixerState() != nullptr) {
-        // A block outside the track (a preview) plays with its own mix.
-        return item->blockMixerState()->levelForChannel(0);
+    // A block outside the track (a preview) plays with its own mix, as it was planned.
+    if (block == nullptr && current && current->trackItem == item && current->firstChannelLevel) {
+        return current->firstChannelLevel;
     }
     return track;
 }
 
 bool KVAudioEngine::cymbalWantedLocked() const {
-    if (!m_nextBlockHasCymbal || !m_currentTrack) return false;
+    if (!m_nextBlockHasCymbal || !m_plan->input().hasTrack) return false;
     return m_plan->cymbalAllowed(currentFirstChannelLevelLocked());
 }
 
@@ -330,11 +359,21 @@ std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planBlockLocked(KVSchedul
     BlockPlan plan;
     plan.interrupt = interrupt;
     plan.isPreview = isPreview;
-    plan.channels = std::max<std::int64_t>(numberOfChannels(), 0);
+    plan.channels = std::max<std::int64_t>(m_plan->input().channels, 0);
     plan.block = std::make_shared<KVScheduledAudioBlock>(std::move(data));
     KVScheduledAudioBlock& block = *plan.block;
-    const VXTrackItem& item = *block.trackItem;
-    plan.content = contentOfLocked(item);
+    if (const PlaybackPlan::Block* planned = m_plan->blockFor(block.trackItem.get())) {
+        plan.content = planned->content;
+        plan.content.ringsOut = plan.content.ringsOut && !isPreviewMode();
+        plan.files = planned->files;
+        plan.levels = planned->levels;
+        block.firstChannelLevel = planned->firstChannelLevel;
+        block.cymbalAfter = planned->cymbalAfter;
+    } else {
+        // Only the main thread asks for a block outside the plan (a preview, a block taken out
+        // of the track): it is read as it is now.
+        planOutsideBlockLocked(plan);
+    }
     plan.itemBeats = plan.content.beats;
     const std::int64_t beats = plan.itemBeats - block.startBeat - block.trimedEndBeats;
     block.frameCount = beats > 0 ? multiplySaturating(beats, m_plan->input().framesPerBeat) : 0;
@@ -349,34 +388,30 @@ std::optional<KVAudioEngine::BlockPlan> KVAudioEngine::planBlockLocked(KVSchedul
         return std::nullopt;
     }
     plan.wantsCymbal = cymbalWantedLocked();
-    plan.nextHasCymbal = cymbalAfterLocked(item);
+    plan.nextHasCymbal = block.cymbalAfter;
     plan.metronome = m_plan->input().click.index;
     plan.skip = m_assets.framesToSkip();
     plan.ringsOut = !isPreview && plan.content.ringsOut;
     return plan;
 }
 
-bool KVAudioEngine::cymbalAfterLocked(const VXTrackItem& item) const {
-    if (const PlaybackPlan::Block* block = m_plan->blockFor(&item)) return block->cymbalAfter;
-    // Outside the track nothing follows it.
-    return VXBlockTypeMapper::blockTypeIsFill(item.blockType());
-}
-
-bool KVAudioEngine::ringsOutLocked(const VXTrackItem& item) const {
-    if (isPreviewMode()) return false;
-    const PlaybackPlan::Block* block = m_plan->blockFor(&item);
-    return block != nullptr && block->content.ringsOut;
-}
-
-KVAudioEngine::ItemContent KVAudioEngine::contentOfLocked(const VXTrackItem& item) const {
-    if (const PlaybackPlan::Block* block = m_plan->blockFor(&item)) {
-        ItemContent content = block->content;
-        content.ringsOut = content.ringsOut && !isPreviewMode();
-        return content;
-    }
-    // A block outside the track (a preview) is read as it is now.
-    return ItemContent{
+void KVAudioEngine::planOutsideBlockLocked(BlockPlan& plan) const {
+    KORVANE_ASSERT_MAIN_THREAD();
+    KVScheduledAudioBlock& block = *plan.block;
+    const VXTrackItem& item = *block.trackItem;
+    plan.content = ItemContent{
         .key = item.key(), .type = item.blockType(), .beats = item.beatCount(), .ringsOut = false};
+    const PlaybackPlanInput& input = m_plan->input();
+    const KVMixerState* mix = item.blockMixerState();
+    const bool spacer = plan.content.type == kBlockTypeSpacer;
+    for (std::int64_t n = 0; n < plan.channels; ++n) {
+        plan.files.push_back(m_assets.assetPathForChannel(static_cast<std::size_t>(n), item));
+        plan.levels.push_back(ChannelGainRules::blockLevel(
+            input.blockLevelMixing, spacer, n == input.click.index, mix, static_cast<int>(n)));
+    }
+    if (mix != nullptr) block.firstChannelLevel = mix->levelForChannel(0);
+    // Nothing follows it.
+    block.cymbalAfter = VXBlockTypeMapper::blockTypeIsFill(plan.content.type);
 }
 
 void KVAudioEngine::scheduleCountIn(

@@ -21,8 +21,6 @@
 #include "platform/UserSettings.h"
 #include "platform/Uuid.h"
 #include "platform/audio/DecodedFileCache.h"
-#include "platform/audio/graph/JackBackend.h"
-#include "platform/audio/graph/OfflineBackend.h"
 
 namespace korvane {
 
@@ -81,8 +79,8 @@ void KVAudioEngine::play() {
 
 void KVAudioEngine::startPlay() {
     KORVANE_ASSERT_MAIN_THREAD();
+    const bool started = !isPlaying();
     Lock lock(m_mutex);
-    if (!isPlaying()) report("Playback started");
     m_status = kStatusPlaying;
     PlayerNode& first = m_graph->player(0);
     const AudioTime last = first.lastRenderTime();
@@ -90,19 +88,21 @@ void KVAudioEngine::startPlay() {
         last.sampleTime + static_cast<std::int64_t>(first.outputFormat().sampleRate * kStartDelay);
     for (int i = 0; i < kPlayerCount; ++i) m_graph->player(i).play(startTime);
     lock.unlock();
+    if (started) report("Playback started");
     if (canPost()) m_notifications.post(kPlaybackStartedNotification, this);
 }
 
 void KVAudioEngine::pause() {
     KORVANE_ASSERT_MAIN_THREAD();
+    const bool wasPlaying = isPlaying();
     Lock lock(m_mutex);
-    if (isPlaying()) {
-        report("Playback paused");
-        postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
-    }
     for (int i = 0; i < kPlayerCount; ++i) m_graph->player(i).pause();
     m_status = kStatusPaused;
     lock.unlock();
+    if (wasPlaying) {
+        report("Playback paused");
+        postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
+    }
     switchRecordingOff();
     if (canPost()) m_notifications.post(kPlaybackStoppedNotification, this);
 }
@@ -137,10 +137,8 @@ void KVAudioEngine::setIsRendering(bool rendering) {
 
 void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
     KORVANE_ASSERT_MAIN_THREAD();
+    const bool rewinds = status() != kStatusStopped;
     Lock lock(m_mutex);
-    if (status() != kStatusStopped) {
-        postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
-    }
     m_sessionId = makeUuidString();
     for (int i = 0; i < kPlayerCount; ++i) {
         PlayerNode& player = m_graph->player(i);
@@ -169,6 +167,7 @@ void KVAudioEngine::stop(bool quiet, bool enteringPreviewMode) {
     m_isCounting = false;
     m_graph->player(kSupportPlayer).setVolume(0.5f);
     lock.unlock();
+    if (rewinds) postSoon([](KVAudioEngine& engine) { engine.report("Playback rewound"); });
     switchRecordingOff();
     if (!quiet && canPost()) {
         notifyListeners(0.0);
@@ -187,37 +186,16 @@ void KVAudioEngine::stopCurrentSession() {
     stop(false, false);
 }
 
-void KVAudioEngine::restartEngine() {
-    KORVANE_ASSERT_MAIN_THREAD();
-    // Without a device there is nothing to start (and a refusal would count as a fault).
-    if (isOutputLost()) return;
-    if (!m_graph->isRunning()) m_graph->start();
-}
+void KVAudioEngine::restartEngine() { m_output.restart(); }
 
-void KVAudioEngine::outputLost() {
-    KORVANE_ASSERT_MAIN_THREAD();
-    {
-        // Under the engine's lock: a render-time step under way finishes first, later ones hold.
-        Lock lock(m_mutex);
-        if (m_outputLost.exchange(true, std::memory_order_acq_rel)) return;
-    }
-    // Nothing pulls the graph now; stopped, it lets the back end join a server again. The
-    // players keep their place, which `outputBack` resumes from.
-    m_graph->stop();
-    if (!isRendering()) m_notifications.post(kOutputLostNotification, this);
-}
+void KVAudioEngine::outputLost() { m_output.lost(); }
 
-void KVAudioEngine::outputBack() {
-    KORVANE_ASSERT_MAIN_THREAD();
-    if (!m_outputLost.exchange(false, std::memory_order_acq_rel)) return;
-    headphoneStatusChanged();
-    if (!isRendering()) m_notifications.post(kOutputBackNotification, this);
-}
+void KVAudioEngine::outputBack() { m_output.back(); }
 
-void KVAudioEngine::headphoneStatusChanged() {
+void KVAudioEngine::headphoneStatusChanged() { m_output.routeChanged(); }
+
+void KVAudioEngine::resumeWhereItWas() {
     KORVANE_ASSERT_MAIN_THREAD();
-    // Our graph reconnects itself; what is left is to run it again and resume where we were.
-    restartEngine();
     std::shared_ptr<VXTrackItem> item;
     bool playing = false;
     {

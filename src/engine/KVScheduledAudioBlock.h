@@ -33,6 +33,10 @@ struct KVScheduledAudioBlock {
     // The level each channel's player takes at the block's first frame, as queued (nothing:
     // left alone).
     std::vector<std::optional<float>> levels;
+    // As planned: the block's mix level on the first channel (nothing: no mix), and whether the
+    // block after it starts with a cymbal. What a block outside the plan goes by.
+    std::optional<double> firstChannelLevel;
+    bool cymbalAfter = false;
 };
 
 }  // namespace korvane

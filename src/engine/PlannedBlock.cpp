@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "model/VXTrackItem.h"
-
 namespace korvane {
 
 PlannedBlockReader::PlannedBlockReader(EngineAssets& assets, std::function<void()> beforeRead)
@@ -13,13 +11,14 @@ void PlannedBlockReader::read(PlannedBlock& plan) const {
     // No engine lock here: the main thread and the render-time loop never wait for files.
     if (m_beforeRead) m_beforeRead();
     const KVScheduledAudioBlock& block = *plan.block;
-    // The block as planned, not as the track may have it by now: what was read is checked
-    // against the plan by this content.
-    const VXTrackItem item(plan.content.key, 0, plan.content.type, plan.content.beats);
+    // The files the plan named, not what the track may have by now: what was read is checked
+    // against the plan by its content.
     plan.audio.assign(static_cast<std::size_t>(plan.channels), PlannedBlock::ChannelAudio{});
     for (std::int64_t n = 0; n < plan.channels; ++n) {
         PlannedBlock::ChannelAudio& channel = plan.audio[static_cast<std::size_t>(n)];
-        const auto path = m_assets.assetPathForChannel(static_cast<std::size_t>(n), item);
+        const auto at = static_cast<std::size_t>(n);
+        const std::optional<std::filesystem::path> path =
+            at < plan.files.size() ? plan.files[at] : std::nullopt;
         std::shared_ptr<const AudioBuffer> buffer;
         if (plan.isSpacer) {
             // Leading block-length silences, then the beats left over.
@@ -35,7 +34,7 @@ void PlannedBlockReader::read(PlannedBlock& plan) const {
             buffer = m_assets.silentBufferWithBeatCount(remaining, skip, block.trimedEndBeats);
         } else {
             const bool stem = n != plan.metronome;
-            const bool flip = stem && path && m_assets.validateFillForTrackItem(item, *path);
+            const bool flip = stem && path && EngineAssets::validateFill(plan.content.type, *path);
             if (plan.ringsOut) {
                 buffer = m_assets.ringOutBufferFromFile(path, block.startBeat, plan.itemBeats);
             } else {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/EngineAssets.h"
@@ -34,6 +36,9 @@ struct PlannedBlock {
     bool ringsOut = false;
     // What the block was planned with; a read is kept only while the plan still says this.
     PlaybackPlan::Content content;
+    // The file each channel reads (nothing: silence) and the level it starts at.
+    std::vector<std::optional<std::filesystem::path>> files;
+    std::vector<std::optional<float>> levels;
     // The block it follows (successors read ahead).
     std::shared_ptr<KVScheduledAudioBlock> after;
     std::vector<ChannelAudio> audio;

@@ -22,7 +22,8 @@ void PlaybackPlanInput::takeItems(const VXTrack& track) {
                    .key = item->key(),
                    .type = item->blockType(),
                    .beats = item->beatCount(),
-                   .mixLevels = std::nullopt};
+                   .mixLevels = std::nullopt,
+                   .files = {}};
         if (const KVMixerState* mix = item->blockMixerState()) {
             std::vector<double> levels;
             levels.reserve(static_cast<std::size_t>(std::max<std::int64_t>(channels, 0)));
@@ -51,6 +52,7 @@ std::shared_ptr<const PlaybackPlan> PlaybackPlan::build(PlaybackPlanInput input)
         const PlaybackPlanInput::Item& item = in.items[i];
         Block block;
         block.item = item.item;
+        block.files = item.files;
         const auto move = plan->m_loop.after(i);
         block.content = Content{.key = item.key,
                                 .type = item.type,

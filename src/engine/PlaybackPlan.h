@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,9 +15,9 @@ namespace korvane {
 class VXTrack;
 class VXTrackItem;
 
-// Everything a plan is made from, as plain values: the blocks of the track as they are now and
-// the settings they play with. Filled from a track and the engine's settings today; nothing in it
-// needs an engine, so a session can fill it as well.
+// Everything a plan is made from, as plain values: the blocks of the track as they are now, the
+// files each reads and the settings they play with. Filled on the main thread (see
+// PlanInputFrom.h); nothing in it points into the live track but the blocks' identity.
 struct PlaybackPlanInput {
     struct Item {
         // Identity only: the plan never reads the block's numbers through it.
@@ -26,9 +27,13 @@ struct PlaybackPlanInput {
         std::uint32_t beats = 0;
         // The block's own mix, one level per channel; nothing when it has none.
         std::optional<std::vector<double>> mixLevels;
+        // The file each channel reads for the block (nothing: silence).
+        std::vector<std::optional<std::filesystem::path>> files;
         bool operator==(const Item&) const = default;
     };
     std::vector<Item> items;
+    // Whether there is a track at all (one with no blocks still has its mix).
+    bool hasTrack = false;
     std::int64_t channels = 0;
     std::int64_t beatsPerBar = 0;
     std::int64_t framesPerBeat = 0;
@@ -51,8 +56,8 @@ struct PlaybackPlanInput {
     double trackFirstChannelLevel = 0.0;
     bool operator==(const PlaybackPlanInput&) const = default;
 
-    // The blocks of `track` as they are now (locked reads), with the other fields left as they
-    // are. thread: any
+    // The blocks of `track` as they are now, with the other fields (and the files) left as they
+    // are. thread: main
     void takeItems(const VXTrack& track);
 };
 
@@ -79,6 +84,8 @@ class PlaybackPlan {
         std::vector<std::optional<float>> levels;
         // The block's mix level on the first channel (nothing: no mix).
         std::optional<double> firstChannelLevel;
+        // The file each channel reads (nothing: silence).
+        std::vector<std::optional<std::filesystem::path>> files;
     };
 
     // A pure function of its input.

@@ -131,11 +131,10 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
             engine.setLoopStartBarNumber(0);
             engine.setLoopEndBarNumber(m_job.loopEndBar);
         }
-        engine.setLoopWrapHandler([&, loopBeats] {
+        engine.setLoopWrapHandler([&, loopBeats](KVAudioEngine::LoopBars& loop) {
             if (stretch == Stretch::kBefore) {
                 stretch = Stretch::kLoop;
-                engine.setLoopStartBarNumber(m_job.loopStartBar);
-                engine.setLoopEndBarNumber(m_job.loopEndBar);
+                loop = {.startBar = m_job.loopStartBar, .endBar = m_job.loopEndBar};
                 return true;
             }
             if (stretch == Stretch::kLoop && pass < m_job.loopPasses) {
@@ -146,8 +145,7 @@ RenderSession::Outcome RenderSession::run(const Progress& progress,
             if (stretch == Stretch::kLoop &&
                 static_cast<std::uint64_t>(m_job.loopEndBar) * perBar < trackBeats) {
                 stretch = Stretch::kRest;
-                engine.setLoopStartBarNumber(m_job.loopEndBar);
-                engine.setLoopEndBarNumber(-1);
+                loop = {.startBar = m_job.loopEndBar, .endBar = -1};
                 return true;
             }
             return false;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/KVAudioEngine.h"
+#include "engine/PlanInputFrom.h"
 #include "model/NotificationNames.h"
 #include "model/TempoRounding.h"
 #include "model/TrackDocument.h"
@@ -82,6 +83,11 @@ VXBackingTrackService::VXBackingTrackService(Collaborators collaborators)
     m_session.setCountIn(m_engine.countIn());
 }
 
+VXBackingTrackService::~VXBackingTrackService() {
+    // Only when it observes: a service installed for the process may outlive the centre.
+    if (m_followsTrack) NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 bool VXBackingTrackService::install(std::unique_ptr<VXBackingTrackService> service) {
     std::lock_guard lock(gInstanceMutex);
     if (gInstance || !service) return false;
@@ -125,36 +131,44 @@ std::shared_ptr<VXTrack> VXBackingTrackService::currentTrack() {
 void VXBackingTrackService::setCurrentTrack(std::shared_ptr<VXTrack> track) {
     m_session.setTrack(track);
     m_engine.setCurrentTrack(std::move(track));
+    followTrackEdits();
+    handPlanToEngine();
 }
 
 void VXBackingTrackService::setCurrentGenre(const VXGenre* genre) {
     m_session.setGenre(genre);
     m_engine.setCurrentGenre(genre);
+    handPlanToEngine();
 }
 
 void VXBackingTrackService::setCurrentStyle(const VXStyle* style) {
     m_session.setStyle(style);
     m_engine.setCurrentStyle(style);
+    handPlanToEngine();
 }
 
 void VXBackingTrackService::setSpeedFactor(double speedFactor) {
     m_session.setSpeedFactor(speedFactor);
     m_engine.setSpeedFactor(speedFactor);
+    handPlanToEngine();
 }
 
 void VXBackingTrackService::setMetronomeMute(bool mute) {
     m_session.setMetronomeMute(mute);
     m_engine.setIsMetronomeMute(mute);
+    handPlanToEngine();
 }
 
 void VXBackingTrackService::setCymbalMute(bool mute) {
     m_session.setCymbalMute(mute);
     m_engine.setIsCymbalMute(mute);
+    handPlanToEngine();
 }
 
 void VXBackingTrackService::setUsesBlockLevelMixing(bool uses) {
     m_session.setUsesBlockLevelMixing(uses);
     m_engine.setUsesBlockLevelMixing(uses);
+    handPlanToEngine();
 }
 
 void VXBackingTrackService::setCountIn(int countIn) {
@@ -211,6 +225,7 @@ void VXBackingTrackService::setStartBar(std::int64_t start, std::int64_t endBar)
     m_session.setLoop({start, endBar});
     m_engine.setLoopStartBarNumber(start);
     m_engine.setLoopEndBarNumber(endBar);
+    handPlanToEngine();
 }
 
 // ---- documents ----
@@ -278,6 +293,7 @@ void VXBackingTrackService::adopt(Session& loaded) {
     m_session.setLoop(loop);
     m_engine.setLoopStartBarNumber(loop.startBar);
     m_engine.setLoopEndBarNumber(loop.endBar);
+    handPlanToEngine();
 }
 
 bool VXBackingTrackService::openTrack(const std::filesystem::path& path) {
@@ -344,6 +360,23 @@ void VXBackingTrackService::neoTrack() {
     setSpeedFactor(1.0);
     report("New track created");
     m_notifications.post(kTrackChangedNotification, this);
+}
+
+void VXBackingTrackService::handPlanToEngine() {
+    m_engine.setPlanInput(planInputFrom(m_session, m_engine.assets()));
+}
+
+void VXBackingTrackService::followTrackEdits() {
+    NotificationCenter& model = NotificationCenter::defaultCenter();
+    model.removeObserver(this);
+    const VXTrack* track = m_session.track().get();
+    m_followsTrack = track != nullptr;
+    if (track == nullptr) return;
+    // Blocks added, removed or changed: the plan changes with them, at once.
+    for (const char* name : {kTrackLengthChangedNotification, kTrackAddedLengthNotification}) {
+        model.addObserver(
+            this, name, [this](const Notification&) { handPlanToEngine(); }, track);
+    }
 }
 
 void VXBackingTrackService::report(const std::string& phrase) {

@@ -50,6 +50,7 @@ class VXBackingTrackService {
     };
 
     explicit VXBackingTrackService(Collaborators collaborators);
+    ~VXBackingTrackService();
     VXBackingTrackService(const VXBackingTrackService&) = delete;
     VXBackingTrackService& operator=(const VXBackingTrackService&) = delete;
 
@@ -154,6 +155,10 @@ class VXBackingTrackService {
 
   private:
     void report(const std::string& phrase);
+    // The engine plays the plan built from the session as it is now.
+    void handPlanToEngine();
+    // Hands the plan over again whenever the session's track announces an edit.
+    void followTrackEdits();
     std::string documentText(VXTrack& track) const;
     void adopt(Session& loaded);
 
@@ -171,6 +176,7 @@ class VXBackingTrackService {
     TimerHandle m_autosaveTimer;
     std::string m_lastSaveError;
     std::string m_lastOpenError;
+    bool m_followsTrack = false;  // observes the track's edits in the model's centre
 };
 
 }  // namespace korvane

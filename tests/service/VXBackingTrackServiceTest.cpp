@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "engine/EngineTestRig.h"
+#include "engine/PlanInputFrom.h"
 #include "model/NotificationNames.h"
 #include "model/TempoRounding.h"
 #include "model/VXStyle.h"
@@ -413,6 +416,58 @@ TEST_F(ServiceTest, TempoComesBackFromTheAutosaveAsItWasSet) {
     restarted.reset();
     engine.reset();
 }
+
+struct PlanCase {
+    std::string name;
+    std::function<void(VXBackingTrackService&, VXTrack&)> change;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionPlanTest : public ServiceTest, public ::testing::WithParamInterface<PlanCase> {};
+
+// Whatever changes in the session or its track, the engine plays at once (no step between) the
+// plan built from the session as it now is, and the change is in it.
+TEST_P(SessionPlanTest, TheEnginePlaysThePlanOfTheSession) {
+    auto track = loadTrack(301, {8, 8, 8, 8});
+    const auto before = rig.engine->plan();
+    ASSERT_EQ(before->input(), planInputFrom(service->session(), rig.engine->assets()));
+    GetParam().change(*service, *track);
+    const auto after = rig.engine->plan();
+    EXPECT_EQ(after->input(), planInputFrom(service->session(), rig.engine->assets()));
+    EXPECT_FALSE(after->input() == before->input()) << "the change did not reach the plan";
+    for (const auto& block : after->blocks()) {
+        ASSERT_EQ(block.files.size(), static_cast<std::size_t>(after->input().channels));
+        for (const auto& file : block.files) {
+            ASSERT_TRUE(file.has_value());
+            EXPECT_TRUE(fs::exists(*file)) << *file;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SessionPlanTest,
+    ::testing::Values(
+        PlanCase{"AnotherStyle", [](VXBackingTrackService& s,
+                                    VXTrack&) { s.setCurrentStyle(s.styleByNumber(302)); }},
+        PlanCase{"Speed", [](VXBackingTrackService& s, VXTrack&) { s.setSpeedFactor(1.25); }},
+        PlanCase{"LoopMarkers", [](VXBackingTrackService& s, VXTrack&) { s.setStartBar(1, 3); }},
+        PlanCase{"ClickHeard",
+                 [](VXBackingTrackService& s, VXTrack&) { s.setMetronomeMute(false); }},
+        PlanCase{"CymbalMuted", [](VXBackingTrackService& s, VXTrack&) { s.setCymbalMute(true); }},
+        PlanCase{"TrackLevelsOnly",
+                 [](VXBackingTrackService& s, VXTrack&) { s.setUsesBlockLevelMixing(false); }},
+        PlanCase{"ABlockAdded", [](VXBackingTrackService& s,
+                                   VXTrack& t) { t.addTrackItem(s.trackItemWithKey(2, 0, 8)); }},
+        PlanCase{"AGrooveChanged",
+                 [](VXBackingTrackService&, VXTrack& t) { t.trackItemAtIndex(2)->setKey(3); }},
+        PlanCase{"AnotherTrack",
+                 [](VXBackingTrackService& s, VXTrack&) {
+                     auto other = std::make_shared<VXTrack>();
+                     other->addTrackItem(s.trackItemWithKey(0, 0, 8));
+                     s.setCurrentTrack(other);
+                 }}),
+    [](const auto& info) { return info.param.name; });
 
 struct LoopCase {
     std::uint64_t style;
