@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/StageWindowAccessible.h"
 #include "ui/base/LayoutEngine.h"
+#include "ui/base/VXAnnouncer.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXView.h"
 
@@ -25,6 +27,7 @@ constexpr qint64 kOpaqueViewsLifeMs = 500;
 }  // namespace
 
 StageWindow::StageWindow() {
+    installStageWindowAccessibility();
     setWindowTitle(QStringLiteral("Korvane"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -45,6 +48,7 @@ StageWindow::StageWindow() {
     m_stage->setObjectName(QStringLiteral("stage"));
     m_stage->setFrame(QRectF(QPointF(), LayoutEngine::screenSize()));
     m_proxy = scene->addWidget(m_stage);
+    VXAnnouncer::install(m_stage);
 
     setMinimumSize(minimumWindowSize());
     const QScreen* screen = this->screen();

@@ -1,5 +1,6 @@
 #include "ui/base/VXAlertView.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -8,6 +9,7 @@
 
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAnimator.h"
+#include "ui/base/VXAnnouncer.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
@@ -103,10 +105,16 @@ VXAlertView* VXAlertView::visibleOn(const QWidget* host) {
 
 void VXAlertView::show(Handler handler) {
     m_handler = std::move(handler);
+    // Keys go back where they were when the alert is answered.
+    m_focusBefore = QApplication::focusWidget();
+    if (m_focusBefore && m_focusBefore->window() != window())
+        m_focusBefore = window()->focusWidget();
     raise();
     QWidget::show();
     setFocus();
     VXAnimator::fade(this, 1.0, 0.3);
+    VXAnnouncer::announce(m_message.isEmpty() ? m_title
+                                              : m_title + QStringLiteral(": ") + m_message);
 }
 
 void VXAlertView::dismiss(int index) {
@@ -114,6 +122,7 @@ void VXAlertView::dismiss(int index) {
     m_answered = true;
     setUserInteractionEnabled(false);
     Handler handler = std::move(m_handler);
+    if (m_focusBefore && hasFocus()) m_focusBefore->setFocus(Qt::OtherFocusReason);
     QPointer<VXAlertView> self(this);
     VXAnimator::fade(this, 0.0, 0.3, [self] {
         if (self) self->deleteLater();

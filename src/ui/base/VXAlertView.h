@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -47,6 +48,7 @@ class VXAlertView : public VXView {
     QRectF m_panel;
     std::vector<VXButton*> m_buttons;
     Handler m_handler;
+    QPointer<QWidget> m_focusBefore;
     bool m_answered = false;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/base/VXButton.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <cmath>
@@ -17,6 +19,41 @@ int indexOf(VXButton::State state) { return static_cast<int>(state); }
 
 VXButton::VXButton(QWidget* parent) : VXView(parent), m_titleFont(VXFonts::dinCondBold(20, 12)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void VXButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && receivesTouches()) {
+        sendTap();
+        event->accept();
+        return;
+    }
+    VXView::keyPressEvent(event);
+}
+
+void VXButton::focusInEvent(QFocusEvent* event) {
+    VXView::focusInEvent(event);
+    // Tab passes over buttons a finger could not press now (faded out, switched off).
+    static int skipped = 0;
+    const bool tabbing =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (tabbing && !receivesTouches() && skipped < 500) {
+        ++skipped;
+        focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+        --skipped;
+        return;
+    }
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void VXButton::focusOutEvent(QFocusEvent* event) {
+    VXView::focusOutEvent(event);
+    update();
 }
 
 void VXButton::setBackgroundImage(State state, const QString& name) {
@@ -53,6 +90,12 @@ void VXButton::setSelected(bool selected) {
     if (m_selected == selected) return;
     m_selected = selected;
     update();
+    if (m_toggle && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 namespace {
@@ -76,6 +119,7 @@ void styleToolTips() {
 
 void VXButton::setHelp(const QString& text, const QString& key) {
     styleToolTips();
+    m_helpKey = key;
     setToolTip(key.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, key));
 }
 
@@ -127,6 +171,12 @@ void VXButton::paint(QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 70));
         painter.drawEllipse(bounds.adjusted(2, 2, -2, -2));
+    }
+    if (hasFocus()) {
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(VXStagePalette::accent(), 2.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
     }
 }
 

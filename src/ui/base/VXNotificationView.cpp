@@ -12,6 +12,7 @@
 #include "platform/RunLoop.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAnimator.h"
+#include "ui/base/VXAnnouncer.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXLabel.h"
@@ -213,6 +214,7 @@ void VXNotificationView::process() {
         m_current = m_queue.front();
         m_queue.pop_front();
         m_label->setText(*m_current);
+        VXAnnouncer::announce(*m_current);
         // Screens change their controls with their modes: the place is found for each text.
         place();
         // Screens raise their own controls as modes change; a notice is always read on top.

@@ -65,11 +65,13 @@ VXView* VXTrackEditorViewController::loadView() {
     m_mixerButton->setHelp(tr("Mixer"), QStringLiteral("M"));
     m_keyboardButton = buttonWithImageName(QStringLiteral("PianoIcon.png"), true);
     m_keyboardButton->setHelp(tr("Edit the blocks"), QStringLiteral("E"));
+    m_keyboardButton->setToggle(true);
     m_rewindButton = buttonWithImageName(QStringLiteral("RewindIcon.png"), false);
     m_rewindButton->setHelp(tr("Back to the start"), QStringLiteral("Home"));
     m_playButton = buttonWithImageName(QStringLiteral("PlayIcon.png"), false);
     m_playButton->setImage(VXButton::State::Selected, QStringLiteral("PauseIcon.png"));
     m_playButton->setHelp(tr("Play / pause"), QStringLiteral("Space"));
+    m_playButton->setAccessibleName(tr("Play"));
     m_actionButton = buttonWithImageName(QStringLiteral("ActionIcon.png"), true);
     m_actionButton->setHelp(tr("File menu: new, save, open, share"));
 
@@ -77,6 +79,10 @@ VXView* VXTrackEditorViewController::loadView() {
     m_bpmButton->setTitleFont(VXFonts::dinCondBold(20, 12));
     m_bpmButton->setTitleColor(QColor(255, 255, 255, 178));
     m_bpmButton->setHelp(tr("Tempo: press, then drag the knob"));
+    m_bpmButton->setValue({.current = [this] { return static_cast<int>(currentBpm()); },
+                           .minimum = [this] { return static_cast<int>(bpmLimit(0.5)); },
+                           .maximum = [this] { return static_cast<int>(bpmLimit(1.5)); },
+                           .set = [this](int bpm) { setBpm(bpm); }});
 
     m_resetBpmButton = buttonWithBackgroundImageName(QStringLiteral("ButtonSmall.png"));
     m_resetBpmButton->setBackgroundImage(VXButton::State::Highlighted,
@@ -257,6 +263,7 @@ void VXTrackEditorViewController::installShortcuts() {
         {QKeySequence(Qt::Key_M), &VXTrackEditorViewController::loadMixer},
         {QKeySequence(Qt::Key_F1), &VXTrackEditorViewController::helpButtonPressed},
         {QKeySequence(Qt::Key_G), &VXTrackEditorViewController::gearSettingsRequested},
+        {QKeySequence(Qt::Key_F2), &VXTrackEditorViewController::commentKeyPressed},
         {QKeySequence(Qt::Key_Escape), &VXTrackEditorViewController::escapePressed},
     };
     for (const Key& key : keys) {

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/KVAudioEngine.h"
@@ -27,12 +28,14 @@
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAlertView.h"
 #include "ui/base/VXAnimator.h"
+#include "ui/base/VXAnnouncer.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXImageView.h"
 #include "ui/base/VXLabel.h"
 #include "ui/base/VXNavigationController.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXPopoverMenuView.h"
+#include "ui/editor/ScreenAccessibility.h"
 #include "ui/editor/TempoSlider.h"
 #include "ui/editor/TrackBuilderViewController.h"
 #include "ui/files/PanelPresentation.h"
@@ -63,6 +66,7 @@ QString fromStd(const std::string& text) { return QString::fromStdString(text); 
 VXTrackEditorViewController::VXTrackEditorViewController(Collaborators collaborators,
                                                          QObject* parent)
     : VXViewController(parent), m_c(std::move(collaborators)) {
+    installScreenAccessibility();
     m_keySelector = new VXKeySelectorViewController(m_c.service, this);
     m_keySelector->setDelegate(this);
     observeNotifications();
@@ -98,6 +102,7 @@ void VXTrackEditorViewController::viewDidLoad() {
         [this] {
             m_previousBPMButtonPosition = -1.0;
             drawBpmButton(isTempoEditing(), false);
+            VXAnnouncer::announce(tr("Tempo %1 BPM").arg(static_cast<qulonglong>(currentBpm())));
         },
         this);
 }
@@ -187,6 +192,27 @@ void VXTrackEditorViewController::updateTitleLabels() {
     updateBPM();
 }
 
+std::uint64_t VXTrackEditorViewController::currentBpm() const {
+    const VXStyle* style = m_c.service.currentStyle();
+    return TempoSlider::displayedBpm(style ? style->bpm() : 0, m_c.service.speedFactor());
+}
+
+std::uint64_t VXTrackEditorViewController::bpmLimit(double fraction) const {
+    const VXStyle* style = m_c.service.currentStyle();
+    return TempoSlider::displayedBpm(style ? style->bpm() : 0, fraction);
+}
+
+void VXTrackEditorViewController::setBpm(int bpm) {
+    const VXStyle* style = m_c.service.currentStyle();
+    if (!style || style->bpm() == 0) return;
+    const auto wanted = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::max(bpm, 0)),
+                                                  bpmLimit(0.5), bpmLimit(1.5));
+    m_c.service.setSpeedFactor(static_cast<double>(wanted) / static_cast<double>(style->bpm()));
+    m_previousBPMButtonPosition = -1.0;
+    drawBpmButton(isTempoEditing(), false);
+    VXAnnouncer::announce(tr("Tempo %1 BPM").arg(static_cast<qulonglong>(currentBpm())));
+}
+
 void VXTrackEditorViewController::updateBPM() {
     const VXStyle* style = m_c.service.currentStyle();
     const std::uint64_t bpm =
@@ -195,6 +221,7 @@ void VXTrackEditorViewController::updateBPM() {
     m_bpmButton->setTitle(VXButton::State::Normal, title);
     m_bpmButton->setTitle(VXButton::State::Selected, title);
     m_bpmButton->setProperty("bpmTitle", title);
+    m_bpmButton->setAccessibleName(tr("Tempo %1 BPM").arg(static_cast<qulonglong>(bpm)));
 }
 
 void VXTrackEditorViewController::drawBpmButton(bool selected, bool animated) {
@@ -366,8 +393,22 @@ void VXTrackEditorViewController::genreDidChange() {
     keySelectorRedrawKeys();
 }
 
+void VXTrackEditorViewController::commentKeyPressed() {
+    if (!m_timeline) return;
+    const int bar = m_timeline->selectedBar();
+    if (isEditMode()) keyboardButtonPressed();
+    m_timeline->editComment(bar);
+}
+
 void VXTrackEditorViewController::updatePlaybackMonitor() {
-    if (m_playButton) m_playButton->setSelected(m_c.engine.isPlaying());
+    if (!m_playButton) return;
+    const bool playing = m_c.engine.isPlaying();
+    m_playButton->setSelected(playing);
+    m_playButton->setAccessibleName(playing ? tr("Pause") : tr("Play"));
+    if (playing != m_announcedPlaying) {
+        m_announcedPlaying = playing;
+        VXAnnouncer::announce(playing ? tr("Playing") : tr("Paused"));
+    }
 }
 
 // ---- transport ----

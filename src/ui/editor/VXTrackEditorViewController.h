@@ -131,6 +131,9 @@ class VXTrackEditorViewController : public VXViewController,
     void trackBuilderButtonTapped();
     // Playing with other gear (MIDI clock, transport, foot switch): its settings panel.
     void gearSettingsRequested();
+    // F2: types the comment of the bar where the selected block starts (the first bar without
+    // one); out of edit mode, where the comments show.
+    void commentKeyPressed();
     // Esc: closes what lies over the editor (an alert, the gear settings, a files panel, the
     // menu), else leaves tempo editing, else clears the timeline's selection.
     void escapePressed();
@@ -182,6 +185,11 @@ class VXTrackEditorViewController : public VXViewController,
     // ---- behaviour ----
     void updateTitleLabels();
     void updateBPM();
+    // The tempo as the knob shows it, its limits (`fraction` of the style's tempo), and setting
+    // it by number (keys, screen readers): the knob moves there.
+    std::uint64_t currentBpm() const;
+    std::uint64_t bpmLimit(double fraction) const;
+    void setBpm(int bpm);
     void drawBpmButton(bool selected, bool animated);
     void placeBpmButtonBesidePlay();
     void bpmPanned(VXGestureRecognizer& recognizer, const VXGesture& gesture);
@@ -244,6 +252,7 @@ class VXTrackEditorViewController : public VXViewController,
     VXButton* m_rewindButton = nullptr;
     VXButton* m_playButton = nullptr;
     VXButton* m_actionButton = nullptr;
+    bool m_announcedPlaying = false;  // what was last said of the transport
     VXButton* m_bpmButton = nullptr;
     VXButton* m_resetBpmButton = nullptr;
     VXButton* m_genreButton = nullptr;

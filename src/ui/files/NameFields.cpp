@@ -69,10 +69,12 @@ NameFields NameFields::build(VXView* root, const QRectF& panel, double top, cons
     f.author->setObjectName(QStringLiteral("authorTextField"));
     f.author->setGeometry(authorRow.toRect());
     f.author->setPlaceholderText(QStringLiteral("Your name"));
+    f.author->setAccessibleName(QStringLiteral("Track author"));
     f.title = new VXPanelTextField(title, root, root);
     f.title->setObjectName(QStringLiteral("titleTextField"));
     f.title->setGeometry(titleRow.toRect());
     f.title->setPlaceholderText(QStringLiteral("Name of the track"));
+    f.title->setAccessibleName(QStringLiteral("Track title"));
     VXPanelTextField* next = f.title;
     QObject::connect(f.author, &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
     QWidget::setTabOrder(f.author, f.title);

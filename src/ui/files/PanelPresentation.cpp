@@ -15,6 +15,8 @@ void show(VXFilesPanel* panel, VXView* host) {
     view->show();
     view->raise();
     panel->viewWillAppear();
+    QWidget* focused = host->window()->focusWidget();
+    panel->setFocusBefore(focused && host->isAncestorOf(focused) ? focused : nullptr);
     if (QWidget* focus = panel->initialFocus()) focus->setFocus(Qt::OtherFocusReason);
     QPointer<VXFilesPanel> guard(panel);
     VXAnimator::fade(view, 1.0, 0.3, [guard] {
@@ -26,7 +28,11 @@ void hide(VXFilesPanel* panel, VXView* host) {
     if (!panel) return;
     QPointer<VXView> view = panel->isViewLoaded() ? panel->view() : nullptr;
     panel->viewWillDisappear();
-    if (host) host->setFocus(Qt::OtherFocusReason);
+    if (QWidget* before = panel->focusBefore(); before && before->isVisible()) {
+        before->setFocus(Qt::OtherFocusReason);
+    } else if (host) {
+        host->setFocus(Qt::OtherFocusReason);
+    }
     if (!view) {
         panel->deleteLater();
         return;

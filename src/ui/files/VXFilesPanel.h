@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,6 +27,9 @@ class VXFilesPanel : public VXViewController {
     virtual void closeButtonPressed() = 0;
     // The widget that takes the keyboard when the panel is shown.
     virtual QWidget* initialFocus();
+    // Where the keys were before the panel took them; they go back there when it closes.
+    void setFocusBefore(QWidget* widget) { m_focusBefore = widget; }
+    QWidget* focusBefore() const { return m_focusBefore; }
 
     VXButton* closeButton() const { return m_closeButton; }
     VXLabel* heading() const { return m_heading; }
@@ -54,6 +58,7 @@ class VXFilesPanel : public VXViewController {
     VXButton* m_closeButton = nullptr;
     VXLabel* m_heading = nullptr;
     QRectF m_panelFrame;
+    QPointer<QWidget> m_focusBefore;
 };
 
 }  // namespace korvane

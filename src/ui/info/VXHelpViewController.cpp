@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeySequence>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBrowser>
 
@@ -140,6 +141,8 @@ VXView* VXHelpViewController::loadView() {
     m_sheet->setFrame(QRectF(side, top, screen.width() - 2 * side, screen.height() - top - 8 * u));
     m_browser = new GuideBrowser(m_sheet);
     m_browser->setObjectName(QStringLiteral("guide"));
+    m_browser->setAccessibleName(tr("User guide"));
+    m_browser->verticalScrollBar()->setAccessibleName(tr("Scroll the guide"));
     m_browser->setOpenLinks(false);
     m_browser->setFrameShape(QFrame::NoFrame);
     m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/base/LayoutEngine.h"
+#include "ui/base/VXAccessible.h"
 #include "ui/base/VXButton.h"
 #include "ui/keys/KeysResources.h"
 #include "ui/keys/VXInfiniteScrollView.h"
@@ -39,7 +40,8 @@ class WheelEdges : public VXView {
 
 }  // namespace
 
-KeyWheelView::KeyWheelView(QSizeF size, const Entries& entries, QWidget* parent) : VXView(parent) {
+KeyWheelView::KeyWheelView(QSizeF size, const Entries& entries, QWidget* parent)
+    : VXView(parent), m_entries(entries) {
     initKeysResources();
     resize(size.toSize());
     m_scroll = new VXInfiniteScrollView(this);
@@ -103,7 +105,9 @@ void KeyWheelView::turnToValue(int value) {
             distance = d;
         }
     }
-    if (nearest) m_scroll->scrollToItem(nearest, true);
+    if (!nearest) return;
+    m_scroll->scrollToItem(nearest, true);
+    tellValueChanged(this, value);
 }
 
 void KeyWheelView::goToNext(int direction) {
@@ -111,7 +115,26 @@ void KeyWheelView::goToNext(int direction) {
     VXToggleButton* next = m_scroll->neighbour(m_scroll->restingButton(), direction);
     if (!next) return;
     m_scroll->scrollToItem(next, true);
+    tellValueChanged(this, next->tag());
     report(next->tag());
+}
+
+int KeyWheelView::restingValue() const {
+    const VXToggleButton* button = m_scroll->restingButton();
+    return button ? button->tag() : -1;
+}
+
+QString KeyWheelView::labelOf(int value) const {
+    for (const auto& [entry, label] : m_entries)
+        if (entry == value) return label;
+    return {};
+}
+
+bool KeyWheelView::chooseValue(int value) {
+    if (!isUserInteractionEnabled() || labelOf(value).isEmpty()) return false;
+    turnToValue(value);
+    report(value);
+    return true;
 }
 
 void KeyWheelView::buttonSelected() {

@@ -38,6 +38,15 @@ class KeyWheelView : public VXView, protected VXInfiniteScrollViewDelegate {
     void goToNext(int direction);
     // Action of the centre button: reports the centred value again without turning.
     void buttonSelected();
+    // Turns to `value` and reports it, as a turn by hand that comes to rest there; false (and
+    // nothing happens) when the wheel is locked or has no such value.
+    bool chooseValue(int value);
+    // The value the wheel is turning to or resting on; -1 with no buttons.
+    int restingValue() const;
+    // The values with their labels, in ascending order.
+    const Entries& entries() const { return m_entries; }
+    // The label of `value`; "" when the wheel has none.
+    QString labelOf(int value) const;
 
   protected:
     // Tells the owner about a settled value.
@@ -49,6 +58,7 @@ class KeyWheelView : public VXView, protected VXInfiniteScrollViewDelegate {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    Entries m_entries;
     VXInfiniteScrollView* m_scroll = nullptr;
     VXButton* m_centreButton = nullptr;
     int m_wheelRemainder = 0;

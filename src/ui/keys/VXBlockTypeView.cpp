@@ -24,6 +24,8 @@ KeyWheelView::Entries blockTypes() {
 VXBlockTypeView::VXBlockTypeView(QSizeF size, QWidget* parent)
     : KeyWheelView(size, blockTypes(), parent) {
     setObjectName(QStringLiteral("blockTypeView"));
+    setAccessibleName(tr("Block type"));
+    setToolTip(tr("Normal, fill or ending of the selected block (PageUp / PageDown)"));
 }
 
 void VXBlockTypeView::setEndEnabled(bool enabled) {

@@ -20,6 +20,8 @@ KeyWheelView::Entries variations() {
 VXKeyVariationView::VXKeyVariationView(QSizeF size, QWidget* parent)
     : KeyWheelView(size, variations(), parent) {
     setObjectName(QStringLiteral("keyVariationView"));
+    setAccessibleName(tr("Groove"));
+    setToolTip(tr("Groove of the selected block (Up / Down)"));
 }
 
 void VXKeyVariationView::report(int value) {

@@ -22,6 +22,7 @@ double inset() { return LayoutEngine::pick(14, 8); }
 
 SubGenreListView::SubGenreListView(QWidget* parent) : VXView(parent) {
     setObjectName(QStringLiteral("genresTableView"));
+    setAccessibleName(tr("Sub-genres"));
     setAttribute(Qt::WA_AcceptTouchEvents);
 }
 

@@ -27,6 +27,9 @@ class SubGenreListView : public VXView {
     // The rows' names, in order.
     const QStringList& names() const { return m_names; }
     QStringList titles() const;
+    const QList<Section>& sections() const { return m_sections; }
+    // A tap on row `row`, as a finger would make it (keys, screen readers).
+    void tapRow(int row) { emit rowTapped(row); }
     void setRowHeight(double height);
     double rowHeight() const { return m_rowHeight; }
     double headingHeight() const { return m_rowHeight * 0.6; }

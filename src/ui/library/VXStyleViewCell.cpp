@@ -72,6 +72,13 @@ VXButton* VXStyleViewCell::createButton() const { return m_createButton; }
 void VXStyleViewCell::setupWithStyle(const VXStyle* style, bool isLastCell) {
     m_style = style;
     m_isLastCell = isLastCell;
+    if (style) {
+        setAccessibleName(
+            tr("Style %1, %2, %3 BPM")
+                .arg(style->number())
+                .arg(QString::fromStdString(timesignature::displayName(style->timeSignature())))
+                .arg(style->bpm()));
+    }
     layoutControls();
     update();
 }

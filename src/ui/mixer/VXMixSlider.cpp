@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ui/base/LayoutEngine.h"
+#include "ui/base/VXAccessible.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
@@ -76,6 +77,8 @@ VXMixSlider::VXMixSlider(double scale, QWidget* parent) : VXView(parent), m_scal
     m_soloButton = makeButton(QStringLiteral("SOLO"), QStringLiteral("SoloButtonOn.png"),
                               left + button.width() + gap);
     m_soloButton->setHelp(tr("Solo"), QStringLiteral("S"));
+    m_muteButton->setToggle(true);
+    m_soloButton->setToggle(true);
     connect(m_muteButton, &VXButton::tapped, this, &VXMixSlider::muteButtonPressed);
     connect(m_soloButton, &VXButton::tapped, this, &VXMixSlider::soloButtonPressed);
 
@@ -98,6 +101,9 @@ VXMixSlider::VXMixSlider(double scale, QWidget* parent) : VXView(parent), m_scal
 
 void VXMixSlider::setTitle(const QString& title) {
     m_title = title.toUpper();
+    setAccessibleName(tr("%1 level").arg(title));
+    m_muteButton->setAccessibleName(tr("Mute %1").arg(title));
+    m_soloButton->setAccessibleName(tr("Solo %1").arg(title));
     fitTitle();
     m_staticLayer = QPixmap();
     update();
@@ -135,7 +141,10 @@ void VXMixSlider::placeKnob(double knobBottom, double seconds) {
 
 void VXMixSlider::setVolumeLevel(double level, double seconds) {
     if (!m_enabled && level != 0.0) return;
+    const double before = m_volumeLevel;
     m_volumeLevel = std::clamp(level, 0.0, 1.0);
+    if (m_volumeLevel != before)
+        tellValueChanged(this, static_cast<int>(std::lround(m_volumeLevel * 100)));
     placeKnob(px(trackBottom()) - m_volumeLevel * (px(trackBottom()) - px(trackTop())), seconds);
 }
 
@@ -240,9 +249,11 @@ bool VXMixSlider::pointerEvent(const VXPointerEvent& event) {
     return true;
 }
 
-void VXMixSlider::nudge(double delta) {
+void VXMixSlider::nudge(double delta) { moveFader(m_volumeLevel + delta); }
+
+void VXMixSlider::moveFader(double level) {
     if (!m_enabled) return;
-    setVolumeLevel(m_volumeLevel + delta);
+    setVolumeLevel(level);
     if (m_delegate) m_delegate->mixSliderDidChangeValue(*this, m_volumeLevel);
 }
 

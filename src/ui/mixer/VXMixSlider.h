@@ -55,6 +55,8 @@ class VXMixSlider : public VXView {
     bool mute() const;
     bool solo() const;
 
+    // The fader moved to `level` as by hand: the delegate hears it. Only while enabled.
+    void moveFader(double level);
     // ---- what the buttons do (also M and S) ----
     void muteButtonPressed();
     void soloButtonPressed();

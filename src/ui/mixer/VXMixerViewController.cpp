@@ -473,10 +473,14 @@ void VXMixerViewController::layoutPanel(const QRectF& panel) {
     m_automationOffButton = switchButton(QStringLiteral("Off"));
     m_automationOffButton->setFrame(QRectF(panel.left() + pad, y, half, switchHeight));
     m_automationOffButton->setHelp(tr("One set of levels for the whole track"));
+    m_automationOffButton->setAccessibleName(tr("Block-by-block levels off"));
+    m_automationOffButton->setToggle(true);
     m_automationReadButton = switchButton(QStringLiteral("On/Write"));
     m_automationReadButton->setFrame(
         QRectF(panel.left() + pad + half + gap, y, half, switchHeight));
     m_automationReadButton->setHelp(tr("Levels block by block: pick a block above, then mix"));
+    m_automationReadButton->setAccessibleName(tr("Block-by-block levels on"));
+    m_automationReadButton->setToggle(true);
     y += switchHeight + gap * 2;
 
     m_rewindButton = new VXButton(m_root);
@@ -493,6 +497,7 @@ void VXMixerViewController::layoutPanel(const QRectF& panel) {
     m_playButton->sizeToFit();
     m_rewindButton->setHelp(tr("Back to the start"));
     m_playButton->setHelp(tr("Play / pause"), QStringLiteral("Space"));
+    m_playButton->setToggle(true);
     const double transportY = y + m_playButton->height() / 2.0;
     const double centreX = panel.center().x();
     const double spread = LayoutEngine::pick(54, 27);
@@ -504,9 +509,12 @@ void VXMixerViewController::layoutPanel(const QRectF& panel) {
     m_metronomeButton->setImage(VXButton::State::Normal, QStringLiteral("MetronomeIcon.png"));
     m_metronomeButton->setFrame(QRectF(panel.left() + pad, y, half, switchHeight));
     m_metronomeButton->setHelp(tr("Metronome"));
+    m_metronomeButton->setToggle(true);
     m_cymbalButton = switchButton(QStringLiteral("CRASH CYM"));
     m_cymbalButton->setFrame(QRectF(panel.left() + pad + half + gap, y, half, switchHeight));
     m_cymbalButton->setHelp(tr("Crash cymbal after fills"));
+    m_cymbalButton->setAccessibleName(tr("Crash cymbal after fills"));
+    m_cymbalButton->setToggle(true);
 
     connect(m_backButton, &VXButton::tapped, this, &VXMixerViewController::backButtonPressed);
     connect(m_helpButton, &VXButton::tapped, this, &VXMixerViewController::helpButtonPressed);

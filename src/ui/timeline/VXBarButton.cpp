@@ -28,13 +28,20 @@ VXBarButton::VXBarButton(int barNumber, QWidget* parent)
     m_leftX = -handleWidth();
     m_rightX = width() + handleWidth();
     addGesture(VXGestureKind::Tap, [this](VXGestureRecognizer&, const VXGesture& gesture) {
-        if (!m_delegate) return;
         if (gesture.location.x() < width() / 2.0) {
-            m_delegate->barButtonLeftPressed(*this);
+            pressLeft();
         } else {
-            m_delegate->barButtonRightPressed(*this);
+            pressRight();
         }
     });
+}
+
+void VXBarButton::pressLeft() {
+    if (m_delegate) m_delegate->barButtonLeftPressed(*this);
+}
+
+void VXBarButton::pressRight() {
+    if (m_delegate) m_delegate->barButtonRightPressed(*this);
 }
 
 double VXBarButton::handleWidth() const {

@@ -35,6 +35,11 @@ class VXBarButton : public VXView {
     const QString& text() const { return m_text; }
     // Tinted while inside the loop.
     void setInLoop(bool inLoop);
+    bool inLoop() const { return m_inLoop; }
+    // What a tap on the left half (loop start side) and on the right half (loop end side) do;
+    // for keys and screen readers.
+    void pressLeft();
+    void pressRight();
 
     static double labelHeight();
 

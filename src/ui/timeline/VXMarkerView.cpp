@@ -64,6 +64,7 @@ bool VXMarkerView::beginEditing() {
     editor->setFrame(false);
     editor->setFont(VXFonts::dinCondBold(30, 18));
     editor->setText(m_text);
+    editor->setAccessibleName(accessibleName());
     editor->setStyleSheet(QStringLiteral(
         "QLineEdit { color: white; background: rgba(255, 168, 46, 40); border: none;"
         " border-bottom: 2px solid #ffa82e; selection-background-color: #ffa82e; }"));
@@ -120,6 +121,13 @@ bool VXMarkerView::eventFilter(QObject* watched, QEvent* event) {
         // Esc leaves the comment as it was.
         m_editor->setText(m_text);
         endEditing();
+        return true;
+    }
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        // Comments are typed bar after bar without a mouse.
+        const int direction = key->key() == Qt::Key_Tab ? 1 : -1;
+        endEditing();
+        if (m_delegate) m_delegate->textFieldWantsNeighbour(*this, direction);
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "ui/timeline/VXTrackContentPreviewViewController.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
@@ -30,6 +31,7 @@ class VXTrackContentPreviewViewController::BlockButton : public VXView {
     BlockButton(VXTrackContentPreviewViewController* owner, int tag, QString title, int variation,
                 QWidget* parent)
         : VXView(parent), m_tag(tag), m_title(std::move(title)), m_variation(variation) {
+        setAccessibleName(describe());
         addGesture(VXGestureKind::Tap, [owner, this](VXGestureRecognizer&, const VXGesture&) {
             owner->trackButtonTapped(m_tag);
         });
@@ -39,6 +41,14 @@ class VXTrackContentPreviewViewController::BlockButton : public VXView {
     void setSelected(bool selected) {
         m_selected = selected;
         update();
+        setAccessibleName(describe());
+    }
+    QString describe() const {
+        QString name = QCoreApplication::translate("Timeline", "Block %1, groove %2")
+                           .arg(m_tag + 1)
+                           .arg(m_title);
+        if (m_selected) name += QCoreApplication::translate("Timeline", ", selected");
+        return name;
     }
 
   protected:
@@ -78,6 +88,8 @@ class VXTrackContentPreviewViewController::FillMarker : public VXView {
   public:
     FillMarker(bool ending, QWidget* parent) : VXView(parent), m_ending(ending) {
         setUserInteractionEnabled(false);
+        setAccessibleName(ending ? QCoreApplication::translate("Timeline", "Ending")
+                                 : QCoreApplication::translate("Timeline", "Fill"));
     }
     void setSelected(bool selected) {
         m_selected = selected;
@@ -106,6 +118,7 @@ class VXTrackContentPreviewViewController::BarLabel : public VXView {
     BarLabel(QString text, bool start, bool end, QWidget* parent)
         : VXView(parent), m_text(std::move(text)), m_start(start), m_end(end) {
         setUserInteractionEnabled(false);
+        setAccessibleName(QCoreApplication::translate("Timeline", "Bar %1").arg(m_text.trimmed()));
     }
     const QString& text() const { return m_text; }
     bool hasStart() const { return m_start; }

@@ -112,6 +112,11 @@ class VXTrackContentViewController : public VXView,
     // ---- state, for the editor's tests and screenshots ----
     const std::vector<VXBarButton*>& barButtons() const { return m_barButtons; }
     const std::vector<VXMarkerView*>& markerViews() const { return m_markerViews; }
+    // Starts typing the comment of bar `bar` (from 0), scrolled into view; false when there is
+    // no such bar or the comment cannot be edited now.
+    bool editComment(int bar);
+    // The bar (from 0) where the selected block starts; 0 with none selected.
+    int selectedBar() const;
     VXView* progressBar() const { return m_progressBar; }
     VXClockLabel* timeLabel() const { return m_timeLabel; }
     VXScrubView* scrubBar() const { return m_scrubBar; }
@@ -166,6 +171,7 @@ class VXTrackContentViewController : public VXView,
     void textFieldDidBeginEditing(VXMarkerView& field) override;
     bool textFieldShouldChange(VXMarkerView& field, const QString& text) override;
     void textFieldDidEndEditing(VXMarkerView& field) override;
+    void textFieldWantsNeighbour(VXMarkerView& field, int direction) override;
     // VXScrubViewDelegate
     void scrubViewScrubbedTo(VXScrubView& scrub, double fraction) override;
     // VXNewSequenceDividerDelegate
@@ -180,6 +186,8 @@ class VXTrackContentViewController : public VXView,
     void loadView();
     void observe();
     std::shared_ptr<VXTrack> currentTrack() const;
+    // Announces the section named by the comment of the bar the play head entered.
+    void announceSection(double beatIndex);
     void refreshMetrics();
     VXTrackItemView* makeView(std::shared_ptr<VXTrackItem> item);
     // Matches the block views to the track's blocks: keeps views of blocks still there, makes
@@ -217,6 +225,7 @@ class VXTrackContentViewController : public VXView,
     Collaborators m_c;
     VXTrackContentViewControllerDelegate* m_delegate = nullptr;
     TimelineMetrics m_metrics;
+    int m_spokenBar = -1;  // the bar whose section was last announced
     std::unique_ptr<TimelineEditor> m_editor;
     LoopMarkers m_loops;
     std::unique_ptr<VXKeyPreviewPlayer> m_previewPlayer;

@@ -9,6 +9,7 @@
 #include "platform/AnalyticsLog.h"
 #include "service/VXBackingTrackService.h"
 #include "ui/base/LayoutEngine.h"
+#include "ui/base/VXAnnouncer.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXClockLabel.h"
 #include "ui/base/VXLabel.h"
@@ -38,6 +39,7 @@ void VXTrackContentViewController::renderBarLabels() {
         label->setDelegate(this);
         auto* marker = new VXMarkerView(m_strip->contentView());
         marker->setDelegate(this);
+        marker->setAccessibleName(tr("Comment for bar %1").arg(number));
         const double width = m_metrics.barWidth();
         const double x = m_markerViews.empty() ? 0.0 : m_markerViews.back()->frame().right();
         label->setFrame(QRectF(x, 0, width, VXBarButton::labelHeight()));
@@ -109,6 +111,39 @@ void VXTrackContentViewController::textFieldDidBeginEditing(VXMarkerView&) {
 
 bool VXTrackContentViewController::textFieldShouldChange(VXMarkerView&, const QString& text) {
     return static_cast<std::size_t>(text.size()) <= TimelineEditor::kMaxCommentLength;
+}
+
+void VXTrackContentViewController::textFieldWantsNeighbour(VXMarkerView& field, int direction) {
+    const auto at = std::find(m_markerViews.begin(), m_markerViews.end(), &field);
+    if (at == m_markerViews.end()) return;
+    const auto index = (at - m_markerViews.begin()) + direction;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(m_markerViews.size())) return;
+    editComment(static_cast<int>(index));
+}
+
+int VXTrackContentViewController::selectedBar() const {
+    const auto track = currentTrack();
+    const VXTrackItemView* selected = selectedTrackItem();
+    if (!track || !selected) return 0;
+    std::uint64_t beats = 0;
+    for (const auto& item : track->trackItems()) {
+        if (item == selected->trackItem()) break;
+        beats += item->beatCount();
+    }
+    return static_cast<int>(beats / std::max<std::uint32_t>(1, m_metrics.rulerBeatsPerBar()));
+}
+
+bool VXTrackContentViewController::editComment(int bar) {
+    if (bar < 0 || bar >= static_cast<int>(m_markerViews.size())) return false;
+    VXMarkerView* marker = m_markerViews[static_cast<std::size_t>(bar)];
+    // The strip shows the field before it is typed into.
+    const QRectF frame = marker->frame();
+    const double offset = m_strip->contentOffset();
+    if (frame.left() < offset || frame.right() > offset + m_strip->width()) {
+        m_strip->setContentOffset(std::clamp(frame.left() - m_strip->width() / 4.0,
+                                             m_strip->minimumOffset(), m_strip->maximumOffset()));
+    }
+    return marker->beginEditing();
 }
 
 void VXTrackContentViewController::textFieldDidEndEditing(VXMarkerView& field) {
@@ -220,12 +255,24 @@ void VXTrackContentViewController::beatPositionDidChange(double beatIndex) {
     if (!m_isDragging && !m_strip->isDragging())
         m_strip->setContentOffset(TimelineMetrics::followOffset(m_playHeadX, m_strip->width()));
     m_progressBar->move(static_cast<int>(std::lround(m_playHeadX)), 0);
+    announceSection(beatIndex);
     const QString text = QString::fromStdString(TimelineMetrics::elapsedTime(
         beatIndex, m_c.engine.timeIntervalPerBeat(), m_c.service.speedFactor()));
     if (text != m_timeText) {
         m_timeText = text;
         m_timeLabel->setText(text);
     }
+}
+
+void VXTrackContentViewController::announceSection(double beatIndex) {
+    const auto bar = static_cast<int>(std::max(0.0, beatIndex) /
+                                      std::max<std::uint32_t>(1, m_metrics.rulerBeatsPerBar()));
+    if (bar == m_spokenBar) return;
+    m_spokenBar = bar;
+    // A bar comment names the section that starts there.
+    if (!m_c.engine.isPlaying() || bar >= static_cast<int>(m_markerViews.size())) return;
+    const QString& name = m_markerViews[static_cast<std::size_t>(bar)]->text();
+    if (!name.isEmpty()) VXAnnouncer::announce(tr("Section %1").arg(name));
 }
 
 int VXTrackContentViewController::trackItemIndexAtPlayHead() const {

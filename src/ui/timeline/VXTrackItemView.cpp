@@ -14,6 +14,7 @@
 #include "model/VXTrackItem.h"
 #include "platform/NotificationCenter.h"
 #include "ui/base/LayoutEngine.h"
+#include "ui/base/VXAccessible.h"
 #include "ui/base/VXAnimator.h"
 #include "ui/base/VXButton.h"
 #include "ui/base/VXFonts.h"
@@ -126,6 +127,7 @@ void VXTrackItemView::setSelected(bool selected) {
     m_selected = selected;
     refreshButtons(true);
     update();
+    tellSelectionChanged(this);
 }
 
 void VXTrackItemView::setCopying(bool copying) {

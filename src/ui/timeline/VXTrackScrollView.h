@@ -27,6 +27,7 @@ class VXTrackScrollView : public VXView {
     double scale() const { return m_scale; }
     void setBeatWidth(double points) { m_beatWidth = points; }
     void setBeatsPerBar(int beats);
+    int beatsPerBar() const { return m_beatsPerBar; }
     // Height of the header band behind the ruler.
     void setHeaderHeight(double height);
     double headerHeight() const { return m_headerHeight; }
