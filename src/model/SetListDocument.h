@@ -22,7 +22,7 @@ class SetListDocument {
     static constexpr int kMaxNesting = 8;
     // Whole BPM a song's tempo may be written as; each song's style narrows it when it loads.
     static constexpr std::int64_t kSlowestBpm = 20;
-    static constexpr std::int64_t kFastestBpm = 400;
+    static constexpr std::int64_t kFastestBpm = 999;
 
     // Reads the file; nothing, and the reason in `failure` when given, for a file that cannot be
     // read, is no UTF-8 text, no JSON object, or beyond the caps.

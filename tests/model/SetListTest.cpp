@@ -74,7 +74,7 @@ TEST(SetListDocument, GoodRepairedAndRefusedSets) {
         {setWith(R"({"Path": "a.kvd", "Tempo": 100, "CountIn": 1, "End": "segue", "Program": 1})"),
          true, 1, ""},
         {manySongs(SetList::kMaxSongs), true, SetList::kMaxSongs, ""},
-        {setWith(R"({"Path": "a.kvd", "Tempo": 1000})"), true, 1, "Tempo 1000 read as 400"},
+        {setWith(R"({"Path": "a.kvd", "Tempo": 1000})"), true, 1, "Tempo 1000 read as 999"},
         {setWith(R"({"Path": "a.kvd", "Tempo": "fast"})"), true, 1, "the document's own tempo"},
         {setWith(R"({"Path": "a.kvd", "CountIn": 7})"), true, 1, "CountIn 7 read as 2"},
         {setWith(R"({"Path": "a.kvd", "End": "fade"})"), true, 1, "read as stop"},
