@@ -279,6 +279,23 @@ bool VXSetListView::pointerEvent(const VXPointerEvent& event) {
     return true;
 }
 
+bool VXSetListView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Escape:
+            case Qt::Key_N:
+            case Qt::Key_S:
+            case Qt::Key_E:
+            case Qt::Key_L:
+                event->accept();
+                return true;
+            default:
+                break;
+        }
+    }
+    return VXView::event(event);
+}
+
 void VXSetListView::keyPressEvent(QKeyEvent* event) {
     const bool alt = event->modifiers() & Qt::AltModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;

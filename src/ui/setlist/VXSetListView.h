@@ -59,6 +59,8 @@ class VXSetListView : public VXView {
   protected:
     void paint(QPainter& painter) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The screen's keys are its own while it shows, not the screen's behind it.
+    bool event(QEvent* event) override;
     bool pointerEvent(const VXPointerEvent& event) override;
 
   private:
