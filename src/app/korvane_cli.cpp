@@ -14,10 +14,15 @@
 #include "cli/CommandErrors.h"
 #include "cli/HelpTexts.h"
 #include "cli/Interruption.h"
+#include "cli/LoadedSet.h"
 #include "cli/NewCommand.h"
 #include "cli/PartFiles.h"
 #include "cli/PlayCommand.h"
 #include "cli/RenderCommand.h"
+#include "cli/SetCheckCommand.h"
+#include "cli/SetCommand.h"
+#include "cli/SetPlayCommand.h"
+#include "cli/SetRenderCommand.h"
 #include "model/GenreCatalogue.h"
 #include "model/GenreInstaller.h"
 #include "platform/StorageRoots.h"
@@ -32,8 +37,19 @@ constexpr int kExitSignalBase = 128;
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> kCommands{catalogueCommand(), checkCommand(), newCommand(),
-                                                renderCommand(), playCommand()};
+                                                renderCommand(),    playCommand(),  setCommand()};
     return kCommands;
+}
+
+// check, render and play take a set list as well as a track: the set's own command then runs.
+CommandResult (*setVariant(const std::string& command,
+                           const std::vector<std::string>& args))(const CommandContext&,
+                                                                  const std::vector<std::string>&) {
+    if (std::none_of(args.begin(), args.end(), LoadedSet::isSetArgument)) return nullptr;
+    if (command == "check") return &checkSet;
+    if (command == "render") return &renderSet;
+    if (command == "play") return &playSet;
+    return nullptr;
 }
 
 // What every start does before a command runs: part files an earlier, killed run left in the
@@ -115,7 +131,9 @@ int run(std::vector<std::string> args) {
         const CommandContext context{roots, std::cout, std::cerr, verbosity};
         Interruption::install();
         prepare(context);
-        switch (command.run(context, {args.begin() + 1, args.end()})) {
+        const std::vector<std::string> commandArgs{args.begin() + 1, args.end()};
+        const auto set = setVariant(command.name, commandArgs);
+        switch ((set != nullptr ? set : command.run)(context, commandArgs)) {
             case CommandResult::kSuccess:
                 return kExitSuccess;
             case CommandResult::kFailure:

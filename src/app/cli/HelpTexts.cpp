@@ -120,15 +120,18 @@ const std::vector<CommandHelp>& HelpTexts::commands() {
          {{"--json", "as one JSON array"}},
          {"catalogue", "catalogue --json"}},
         {"check",
-         "check DOC.kvd|DEMO [--blocks] [--json]",
+         "check DOC.kvd|DEMO|SET.kvset [--blocks] [--json]",
          "show what a track document holds: arrangement, sections, length",
          "Reads a track document and tells what a musician needs: its style and tempo (and "
          "which note the BPM counts), its length at the saved tempo, the sections with their "
          "bars and start times, the loop markers and the arrangement in the words `new` "
-         "takes. Lists what reading the document repairs or ignores.",
+         "takes. Lists what reading the document repairs or ignores. Given a set list, lists "
+         "its songs by title with their tempo, count-in, end and length, and the set's total; "
+         "every song that cannot be read is named (status 1).",
          {{"--blocks", "also every block with its bar and start time"},
           {"--json", "as one JSON object"}},
-         {"check Song-Me.kvd", "check Song-Me.kvd --blocks", "check Funk-7a --json"}},
+         {"check Song-Me.kvd", "check Song-Me.kvd --blocks", "check Funk-7a --json",
+          "check Friday.kvset"}},
         {"new",
          "new --style N \"ARRANGEMENT\" -o SONG.kvd [--name T] [--author A]",
          "write a track document from an arrangement typed as words",
@@ -152,12 +155,14 @@ const std::vector<CommandHelp>& HelpTexts::commands() {
          {"new --style 7 \"[Intro] A*2 [Verse] A*4 Bfill1 [Chorus] B*3 Bfill2 rest:4 Aend\" "
           "-o Song.kvd --name Song --author Me"}},
         {"render",
-         "render DOC.kvd|DEMO... -o OUT.wav|OUT.m4a|FOLDER [options]",
+         "render DOC.kvd|DEMO...|SET.kvset -o OUT.wav|OUT.m4a|FOLDER [options]",
          "play tracks once, offline, into WAV or m4a files",
          "Renders a document's track once from start to end, faster than real time, at the "
          "document's tempo unless told otherwise. With several documents, -o names a folder "
          "and each track is written there as Title-Author.wav (or .m4a); a bad document is "
-         "reported and skipped. A demo name from `catalogue` stands for that demo document.",
+         "reported and skipped. A demo name from `catalogue` stands for that demo document. "
+         "A set list renders as it plays live: a song that segues hands over on the beat, "
+         "one that stops is followed by 2 seconds of silence.",
          {{"-o, --output PATH", "the file to write, or the folder for several documents"},
           {"--format wav|m4a", "the files written into a folder (default wav)"},
           {"--bpm N",
@@ -175,18 +180,20 @@ const std::vector<CommandHelp>& HelpTexts::commands() {
           {"--midi FILE.mid",
            "the tempo map for a DAW: tempo, signature, a marker per section "
            "and block"},
+          {"--split DIR", "a set list: also each song's part of it as a WAV in DIR"},
           {"--force", "replace existing files"}},
          {"render Song-Me.kvd -o Song.wav --bpm 96 --count-in 1",
           "render Song-Me.kvd -o Click.wav --click-only --count-in 1",
           "render Song-Me.kvd --stems Stems/ --seed 7", "render *.kvd -o Tonight/ --format m4a",
-          "render Song-Me.kvd -o Song.wav --midi Song.mid",
-          "render Funk-7a -o Funk.wav --loops 4"}},
+          "render Song-Me.kvd -o Song.wav --midi Song.mid", "render Funk-7a -o Funk.wav --loops 4",
+          "render Friday.kvset -o Friday.wav --split Songs/"}},
         {"play",
-         "play DOC.kvd|DEMO [options]",
+         "play DOC.kvd|DEMO|SET.kvset [options]",
          "play a track through the sound card (space pauses, q quits)",
          "Plays the track in a loop between its loop markers until q is pressed (once "
          "through when no terminal is attached). Bars count from 1, as the timeline shows "
-         "them.",
+         "them. A set list plays its songs in order: n next song, p previous; a song that "
+         "stops leaves the next one waiting for space (without a terminal it plays on).",
          {{"--bpm N", "tempo in beats per minute, within the tempo control's range"},
           {"--speed X", "tempo as a factor of the style's, 0.5 to 2"},
           {"--count-in 0|1|2", "bars of count-in before the first bar"},
@@ -214,6 +221,19 @@ const std::vector<CommandHelp>& HelpTexts::commands() {
          {"play Song-Me.kvd --bpm 90 --count-in 2 --loop 5-8",
           "play Song-Me.kvd --from 9 --metronome on", "play Funk-7a --backend jack",
           "play Funk-7a --backend jack --clock --transport master --control"}},
+        {"set",
+         "set new -o SET.kvset [--segue] [--name N] SONG.kvd|DEMO...",
+         "write a set list: the night's songs in order",
+         "Writes a set list (.kvset) of the songs in the order given, each at its document's "
+         "tempo with no count-in and ending with a stop. A song must lie beside the set (or "
+         "below its folder), in the documents folder, or be a demo: the set names it from "
+         "there. `check`, `render` and `play` take the set.",
+         {{"-o, --output FILE", "the set list to write (.kvset)"},
+          {"--segue", "join every song to the next on the beat"},
+          {"--name N", "the set's name (default: the file's)"},
+          {"--force", "replace an existing file"}},
+         {"set new -o Friday.kvset Opener.kvd Ballad.kvd Funk-7a",
+          "set new -o Medley.kvset --segue One.kvd Two.kvd"}},
         {"help",
          "help [COMMAND]",
          "show the help of the program or of one command",

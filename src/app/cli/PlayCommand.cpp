@@ -1,7 +1,5 @@
 #include "cli/PlayCommand.h"
 
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "cli/CommandErrors.h"
 #include "cli/Interruption.h"
 #include "cli/LoadedDocument.h"
+#include "cli/RawTerminal.h"
 #include "cli/SoundLibraries.h"
 #include "cli/Tempo.h"
 #include "cli/TerminalText.h"
@@ -33,36 +32,6 @@
 
 namespace korvane::cli {
 namespace {
-
-// Key presses one at a time without echo while it lives; the terminal as it was afterwards.
-class RawTerminal {
-  public:
-    RawTerminal() {
-        if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &m_saved) != 0) return;
-        termios raw = m_saved;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        m_active = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-    }
-    ~RawTerminal() {
-        if (m_active) ::tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
-    }
-    RawTerminal(const RawTerminal&) = delete;
-    RawTerminal& operator=(const RawTerminal&) = delete;
-    bool active() const { return m_active; }
-    // The next key pressed, if any.
-    std::optional<char> key() const {
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        char c = 0;
-        if (::poll(&in, 1, 0) == 1 && ::read(STDIN_FILENO, &c, 1) == 1) return c;
-        return std::nullopt;
-    }
-
-  private:
-    termios m_saved{};
-    bool m_active = false;
-};
 
 struct Options {
     std::optional<std::string> document;

@@ -264,6 +264,9 @@ void VXTrackEditorViewController::installShortcuts() {
         {QKeySequence(Qt::Key_F1), &VXTrackEditorViewController::helpButtonPressed},
         {QKeySequence(Qt::Key_G), &VXTrackEditorViewController::gearSettingsRequested},
         {QKeySequence(Qt::Key_F2), &VXTrackEditorViewController::commentKeyPressed},
+        {QKeySequence(Qt::Key_L), &VXTrackEditorViewController::setListRequested},
+        {QKeySequence(Qt::Key_N), &VXTrackEditorViewController::nextSong},
+        {QKeySequence(Qt::SHIFT | Qt::Key_N), &VXTrackEditorViewController::previousSong},
         {QKeySequence(Qt::Key_Escape), &VXTrackEditorViewController::escapePressed},
     };
     for (const Key& key : keys) {

@@ -8,6 +8,7 @@
 
 #include "engine/KVAudioEngine.h"
 #include "engine/VXAudioService.h"
+#include "model/DocumentStore.h"
 #include "model/GenreCatalogue.h"
 #include "model/NotificationNames.h"
 #include "model/TrackSnapshot.h"
@@ -22,6 +23,7 @@
 #include "platform/UserSettings.h"
 #include "platform/audio/AudioFileReader.h"
 #include "platform/midi/GearService.h"
+#include "service/SetListSession.h"
 #include "service/VXBackingTrackService.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAlertView.h"
@@ -48,6 +50,7 @@
 #include "ui/keys/VXKeySelectorViewController.h"
 #include "ui/library/VXGenreSelectorViewController.h"
 #include "ui/mixer/VXMixerViewController.h"
+#include "ui/setlist/VXSetListView.h"
 #include "ui/settings/TapTempoControl.h"
 #include "ui/settings/VXGearSettingsView.h"
 #include "ui/timeline/VXTrackContentViewController.h"
@@ -258,6 +261,44 @@ void VXTrackEditorViewController::moreButtonPressed() {
 void VXTrackEditorViewController::gearSettingsRequested() {
     if (isMenuOpen()) actionButtonPressed();
     (new VXGearSettingsView(GearService::instance(), m_root))->show();
+}
+
+void VXTrackEditorViewController::setListRequested() {
+    if (isMenuOpen()) actionButtonPressed();
+    if (m_root->findChild<VXSetListView*>() != nullptr) return;
+    const StorageRoots& roots = m_c.service.catalogue().layout().roots();
+    if (!m_setList) {
+        m_setList = std::make_unique<SetListSession>(m_c.service.catalogue(), roots.documents,
+                                                     roots.resources);
+        m_setList->newSet("New Set");
+        // A song goes into the player with the set's tempo and count-in; the notice names the
+        // song after it.
+        m_setList->setSongLoader([this](const LoadedSetSong& song) {
+            if (!m_c.service.openTrack(song.file)) return false;
+            m_c.service.setSpeedFactor(song.loaded->session->speedFactor());
+            m_c.service.setCountIn(song.song.countInBars);
+            return true;
+        });
+    }
+    std::vector<std::filesystem::path> tracks = m_c.service.documents().userDocuments();
+    for (auto& demo : m_c.service.documents().shippedDocuments()) tracks.push_back(demo);
+    (new VXSetListView(*m_setList, std::move(tracks), m_root))->show();
+}
+
+void VXTrackEditorViewController::nextSong() {
+    if (!m_setList || !m_setList->next()) return;
+    const auto next = m_setList->nextTitle();
+    VXNotificationView::showMessage(
+        QString::fromStdString(m_setList->currentTitle()) +
+        (next ? QStringLiteral("  \u2014  Next: ") + QString::fromStdString(*next) : QString()));
+}
+
+void VXTrackEditorViewController::previousSong() {
+    if (!m_setList || !m_setList->previous()) return;
+    const auto next = m_setList->nextTitle();
+    VXNotificationView::showMessage(
+        QString::fromStdString(m_setList->currentTitle()) +
+        (next ? QStringLiteral("  \u2014  Next: ") + QString::fromStdString(*next) : QString()));
 }
 
 void VXTrackEditorViewController::didDismissLinksViewController(VXLinksViewController& links) {

@@ -24,6 +24,7 @@
 #include "platform/UserSettings.h"
 #include "platform/audio/AudioFileReader.h"
 #include "platform/midi/GearService.h"
+#include "service/SetListSession.h"
 #include "service/VXBackingTrackService.h"
 #include "ui/base/LayoutEngine.h"
 #include "ui/base/VXAlertView.h"

@@ -25,6 +25,7 @@ class AnalyticsLog;
 class KVAudioEngine;
 class NotificationCenter;
 class RunLoop;
+class SetListSession;
 class UserSettings;
 class VXAlertView;
 class VXBackingTrackService;
@@ -134,6 +135,10 @@ class VXTrackEditorViewController : public VXViewController,
     // F2: types the comment of the bar where the selected block starts (the first bar without
     // one); out of edit mode, where the comments show.
     void commentKeyPressed();
+    // The Set List screen (L), and the set's next and previous song (N, Shift+N).
+    void setListRequested();
+    void nextSong();
+    void previousSong();
     // Esc: closes what lies over the editor (an alert, the gear settings, a files panel, the
     // menu), else leaves tempo editing, else clears the timeline's selection.
     void escapePressed();
@@ -270,6 +275,7 @@ class VXTrackEditorViewController : public VXViewController,
     QPointer<VXLinksViewController> m_linksViewController;
     // The track as it was when the builder opened, so its rebuild is one step to undo.
     std::unique_ptr<TrackSnapshot> m_trackBeforeBuilder;
+    std::unique_ptr<SetListSession> m_setList;  // made when the Set List screen first opens
 
     TimerHandle m_touchTimer;
     // Touches are held back for a moment after Space or Home; keys are not.
