@@ -24,8 +24,7 @@ double SetListLoader::speedFor(std::int64_t bpm, std::uint64_t styleBpm, std::in
     return static_cast<double>(held) / style;
 }
 
-LoadedSetSong SetListLoader::load(const SetList& set, std::size_t index,
-                                  SessionLoader::Fitting fitting) const {
+LoadedSetSong SetListLoader::load(const SetList& set, std::size_t index) const {
     LoadedSetSong result;
     result.index = index;
     if (index >= set.songs.size()) {
@@ -40,7 +39,7 @@ LoadedSetSong SetListLoader::load(const SetList& set, std::size_t index,
         return result;
     }
     result.file = resolved.file;
-    SessionLoader::Result loaded = SessionLoader(m_catalogue).load(resolved.file, fitting);
+    SessionLoader::Result loaded = SessionLoader(m_catalogue).load(resolved.file);
     if (!loaded) {
         result.problem = loaded.refusal.cause();
         return result;
@@ -64,11 +63,10 @@ LoadedSetSong SetListLoader::load(const SetList& set, std::size_t index,
     return result;
 }
 
-std::vector<LoadedSetSong> SetListLoader::loadAll(const SetList& set,
-                                                  SessionLoader::Fitting fitting) const {
+std::vector<LoadedSetSong> SetListLoader::loadAll(const SetList& set) const {
     std::vector<LoadedSetSong> songs;
     songs.reserve(set.songs.size());
-    for (std::size_t i = 0; i < set.songs.size(); ++i) songs.push_back(load(set, i, fitting));
+    for (std::size_t i = 0; i < set.songs.size(); ++i) songs.push_back(load(set, i));
     return songs;
 }
 

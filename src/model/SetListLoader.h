@@ -43,8 +43,8 @@ class SetListLoader {
     SetListLoader(const GenreCatalogue& catalogue, SetListPaths paths)
         : m_catalogue(catalogue), m_paths(std::move(paths)) {}
 
-    LoadedSetSong load(const SetList& set, std::size_t index, SessionLoader::Fitting fitting) const;
-    std::vector<LoadedSetSong> loadAll(const SetList& set, SessionLoader::Fitting fitting) const;
+    LoadedSetSong load(const SetList& set, std::size_t index) const;
+    std::vector<LoadedSetSong> loadAll(const SetList& set) const;
 
     const SetListPaths& paths() const { return m_paths; }
 

@@ -21,8 +21,7 @@ SetListPaths SetListSession::paths() const {
 }
 
 void SetListSession::reload() {
-    m_songs =
-        SetListLoader(m_catalogue, paths()).loadAll(m_set, SessionLoader::Fitting::kKeepBlocks);
+    m_songs = SetListLoader(m_catalogue, paths()).loadAll(m_set);
     if (m_selected && *m_selected >= m_songs.size())
         m_selected = m_songs.empty() ? std::nullopt : std::optional(m_songs.size() - 1);
     if (m_current && *m_current >= m_songs.size()) m_current.reset();

@@ -214,7 +214,7 @@ TEST(SetListLoader, AppliesTempoAndCountInAndNamesUnreadableSongs) {
     set.add(songAt("../Out.kvd"));
     const std::string before = SetListDocument::text(set);
     const SetListLoader loader(catalogue, SetListPaths{folder.path(), {}, {}});
-    const auto songs = loader.loadAll(set, SessionLoader::Fitting::kKeepBlocks);
+    const auto songs = loader.loadAll(set);
     ASSERT_EQ(songs.size(), 7u);
     struct Expected {
         std::string title;

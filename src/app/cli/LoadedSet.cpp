@@ -25,7 +25,7 @@ SetListPaths LoadedSet::pathsFor(const StorageRoots& roots, const fs::path& setF
 }
 
 std::optional<LoadedSet> LoadedSet::load(const CommandContext& context, const std::string& command,
-                                         const std::string& path, SessionLoader::Fitting fitting) {
+                                         const std::string& path) {
     DocumentReadFailure failure;
     std::optional<SetListDocument> document = SetListDocument::read(path, &failure);
     if (!document) {
@@ -51,7 +51,7 @@ std::optional<LoadedSet> LoadedSet::load(const CommandContext& context, const st
     loaded.set = document->takeSet();
     loaded.catalogue = std::make_unique<GenreCatalogue>(std::move(*catalogue));
     const SetListLoader loader(*loaded.catalogue, pathsFor(context.roots, path));
-    loaded.songs = loader.loadAll(loaded.set, fitting);
+    loaded.songs = loader.loadAll(loaded.set);
     return loaded;
 }
 

@@ -31,7 +31,7 @@ struct LoadedSet {
     // Reads the set and loads its songs; on a set that cannot be read writes one line to the
     // error stream and gives nothing.
     static std::optional<LoadedSet> load(const CommandContext& context, const std::string& command,
-                                         const std::string& path, SessionLoader::Fitting fitting);
+                                         const std::string& path);
 
     // "song 3 (Title): why", for each song that cannot be read.
     std::vector<std::string> unreadable() const;

@@ -29,8 +29,7 @@ CommandResult checkSet(const CommandContext& context, const std::vector<std::str
             return complain(context, "check", *complaint, CommandResult::kBadUsage);
     }
     if (!path) return complain(context, "check", "no set given", CommandResult::kBadUsage);
-    std::optional<LoadedSet> loaded =
-        LoadedSet::load(context, "check", *path, SessionLoader::Fitting::kToStems);
+    std::optional<LoadedSet> loaded = LoadedSet::load(context, "check", *path);
     if (!loaded) return CommandResult::kBadInput;
 
     // A song whose files cannot all be read cannot be played either.

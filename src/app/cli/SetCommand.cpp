@@ -70,8 +70,7 @@ CommandResult writeNew(const CommandContext& context, const std::vector<std::str
     for (const std::string& song : songs) {
         const fs::path file = resolveDocument(context.roots, song);
         // Read as the set will be played, so a song that cannot be is refused now.
-        std::optional<LoadedDocument> loaded =
-            LoadedDocument::load(context, "set", song, SessionLoader::Fitting::kKeepBlocks);
+        std::optional<LoadedDocument> loaded = LoadedDocument::load(context, "set", song);
         if (!loaded) return CommandResult::kBadInput;
         const std::optional<std::string> named = paths.nameFor(file);
         if (!named) {

@@ -75,8 +75,7 @@ CommandResult playSet(const CommandContext& context, const std::vector<std::stri
     Options options;
     if (auto refusal = parse(args, options))
         return complain(context, "play", *refusal, CommandResult::kBadUsage);
-    std::optional<LoadedSet> loaded =
-        LoadedSet::load(context, "play", *options.set, SessionLoader::Fitting::kKeepBlocks);
+    std::optional<LoadedSet> loaded = LoadedSet::load(context, "play", *options.set);
     if (!loaded) return CommandResult::kBadInput;
     const std::vector<std::string> unreadable = loaded->unreadable();
     for (const std::string& line : unreadable) note(context, "play", line + "; skipped");

@@ -156,8 +156,7 @@ CommandResult renderSet(const CommandContext& context, const std::vector<std::st
                         options.output.string() + " already exists (--force replaces it)",
                         CommandResult::kBadInput);
     }
-    std::optional<LoadedSet> loaded =
-        LoadedSet::load(context, "render", *options.set, SessionLoader::Fitting::kToStems);
+    std::optional<LoadedSet> loaded = LoadedSet::load(context, "render", *options.set);
     if (!loaded) return CommandResult::kBadInput;
     // A song whose files cannot all be read is left out like one that cannot be read at all.
     for (LoadedSetSong& song : loaded->songs) {

@@ -57,8 +57,7 @@ class SetListEditorTest : public QObject {
         // The second song plays one BPM above its document's tempo.
         const Session& session = rig.core->service().session();
         const auto demos = rig.core->service().documents().shippedDocuments();
-        auto demo =
-            rig.core->service().loader().load(demos.at(1), SessionLoader::Fitting::kKeepBlocks);
+        auto demo = rig.core->service().loader().load(demos.at(1));
         QVERIFY(demo);
         const Session& own = *demo.loaded->session;
         QCOMPARE(TempoRounding::wholeBpm(session.style()->bpm(), session.speedFactor()),
