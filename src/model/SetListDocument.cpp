@@ -1,10 +1,5 @@
 #include "model/SetListDocument.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unicode/utf8.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +7,7 @@
 #include <limits>
 
 #include "model/AtomicFile.h"
+#include "model/BoundedFile.h"
 
 namespace korvane {
 namespace {
@@ -25,63 +21,6 @@ void fail(DocumentReadFailure* failure, Reason reason, std::string detail) {
 std::string tooLarge(std::uint64_t bytes) {
     return std::to_string(bytes) + " bytes, more than the " +
            std::to_string(SetListDocument::kMaxBytes) + " a set list may have";
-}
-
-bool isUtf8(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        return false;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-// Only regular files within the size cap are read, so a pipe or a huge file named like a set
-// cannot block or exhaust the caller.
-std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error,
-                                    bool& tooBig) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::optional<std::string> contents;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-    } else if (static_cast<std::uint64_t>(info.st_size) > SetListDocument::kMaxBytes) {
-        error = tooLarge(static_cast<std::uint64_t>(info.st_size));
-        tooBig = true;
-    } else {
-        std::string bytes;
-        char buffer[16384];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                error = std::strerror(errno);
-                break;
-            }
-            if (got == 0) {
-                contents = std::move(bytes);
-                break;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
-            if (bytes.size() > SetListDocument::kMaxBytes) {  // grew while being read
-                error = tooLarge(bytes.size());
-                tooBig = true;
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return contents;
 }
 
 // A whole number as written (a number, or text of digits); nothing for anything else.
@@ -158,15 +97,14 @@ std::optional<SetListSong> songOf(const Value& entry, std::size_t number,
 
 std::optional<SetListDocument> SetListDocument::read(const std::filesystem::path& path,
                                                      DocumentReadFailure* failure) {
-    std::string error;
-    bool large = false;
-    const std::optional<std::string> bytes = readFile(path, error, large);
-    if (!bytes) {
-        fail(failure, large ? Reason::kBeyondLimits : Reason::kUnreadable,
-             large ? error : "cannot read " + path.string() + ": " + error);
+    const boundedfile::Contents file = boundedfile::read(path, SetListDocument::kMaxBytes);
+    if (!file.bytes) {
+        fail(failure, file.sizeOver ? Reason::kBeyondLimits : Reason::kUnreadable,
+             file.sizeOver ? tooLarge(*file.sizeOver)
+                           : "cannot read " + path.string() + ": " + file.error);
         return std::nullopt;
     }
-    return parse(*bytes, failure);
+    return parse(*file.bytes, failure);
 }
 
 std::optional<SetListDocument> SetListDocument::parse(std::string_view text,
@@ -175,7 +113,7 @@ std::optional<SetListDocument> SetListDocument::parse(std::string_view text,
         fail(failure, Reason::kBeyondLimits, tooLarge(text.size()));
         return std::nullopt;
     }
-    if (!isUtf8(text)) {
+    if (!boundedfile::isUtf8(text)) {
         fail(failure, Reason::kNotText, "not UTF-8 text");
         return std::nullopt;
     }

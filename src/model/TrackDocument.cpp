@@ -1,15 +1,11 @@
 #include "TrackDocument.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unicode/utf8.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "model/BoundedFile.h"
 #include "model/TrackDocumentBounds.h"
 #include "model/TrackDocumentNotes.h"
 
@@ -25,59 +21,6 @@ void fail(DocumentReadFailure* failure, DocumentReadFailure::Reason reason, std:
 std::string tooLarge(std::uint64_t bytes) {
     return std::to_string(bytes) + " bytes, more than the " +
            std::to_string(trackbounds::kMaxDocumentBytes) + " a track document may have";
-}
-
-// The whole file, or nothing with the reason. Only regular files are read, so a pipe or device
-// named like a document cannot block the caller.
-std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error,
-                                    bool& tooBig) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::optional<std::string> contents;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-    } else if (static_cast<std::uint64_t>(info.st_size) > trackbounds::kMaxDocumentBytes) {
-        error = tooLarge(static_cast<std::uint64_t>(info.st_size));
-        tooBig = true;
-    } else {
-        std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[16384];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                error = std::strerror(errno);
-                break;
-            }
-            if (got == 0) {
-                contents = std::move(bytes);
-                break;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fd);
-    return contents;
-}
-
-bool isUtf8(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        return false;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
 }
 
 bool hasMember(const Value& object, const char* key) {
@@ -110,17 +53,16 @@ std::string TrackDocument::text(VXTrack& track, const Settings& settings,
 
 std::optional<TrackDocument> TrackDocument::read(const std::filesystem::path& path,
                                                  DocumentReadFailure* failure) {
-    std::string error;
-    bool large = false;
-    const std::optional<std::string> bytes = readFile(path, error, large);
-    if (!bytes) {
+    const boundedfile::Contents file = boundedfile::read(path, trackbounds::kMaxDocumentBytes);
+    if (!file.bytes) {
         fail(failure,
-             large ? DocumentReadFailure::Reason::kBeyondLimits
-                   : DocumentReadFailure::Reason::kUnreadable,
-             large ? error : "cannot read " + path.string() + ": " + error);
+             file.sizeOver ? DocumentReadFailure::Reason::kBeyondLimits
+                           : DocumentReadFailure::Reason::kUnreadable,
+             file.sizeOver ? tooLarge(*file.sizeOver)
+                           : "cannot read " + path.string() + ": " + file.error);
         return std::nullopt;
     }
-    return parse(*bytes, failure);
+    return parse(*file.bytes, failure);
 }
 
 std::optional<TrackDocument> TrackDocument::parse(std::string_view text,
@@ -129,7 +71,7 @@ std::optional<TrackDocument> TrackDocument::parse(std::string_view text,
         fail(failure, DocumentReadFailure::Reason::kBeyondLimits, tooLarge(text.size()));
         return std::nullopt;
     }
-    if (!isUtf8(text)) {
+    if (!boundedfile::isUtf8(text)) {
         fail(failure, DocumentReadFailure::Reason::kNotText, "not UTF-8 text");
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/PartFiles.h"
+#include "cli/WavRangeCopy.h"
 #include "engine/SilenceTrimmer.h"
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/WavFileReader.h"
@@ -39,41 +40,6 @@ std::optional<SilenceTrimmer::Range> loudRange(const fs::path& file) {
                      piece.frameLength());
     }
     return trimmer.loudRange();
-}
-
-// Copies `range` of the WAV `from` into a new WAV at `to` (a part file); `why` says what failed.
-bool copyRange(const fs::path& from, const fs::path& to, const SilenceTrimmer::Range& range,
-               std::string* why) {
-    auto reader = WavFileReader::open(from);
-    if (!reader || !reader->seek(std::min(range.start, reader->length()))) {
-        *why = "cannot read the rendering back";
-        return false;
-    }
-    std::string error;
-    auto writer = WavFileWriter::create(to, WavFileWriter::kRecordingSampleRate,
-                                        WavFileWriter::kRecordingChannelCount, &error);
-    if (!writer) {
-        *why = error;
-        return false;
-    }
-    AudioBuffer piece(std::max(reader->channelCount(), 2), SilenceTrimmer::kPieceFrames);
-    std::int64_t left = range.frames;
-    bool good = true;
-    while (good && left > 0) {
-        good = reader->read(piece, std::min(left, SilenceTrimmer::kPieceFrames)) &&
-               piece.frameLength() > 0;
-        if (!good) *why = "cannot read the rendering back";
-        if (good && !writer->write(piece)) {
-            good = false;
-            *why = writer->error();
-        }
-        left -= piece.frameLength();
-    }
-    if (!writer->close() && good) {
-        good = false;
-        *why = writer->error();
-    }
-    return good;
 }
 
 }  // namespace
@@ -135,7 +101,7 @@ AlignedRender::Result AlignedRender::render(const ContentLayout& layout,
         const fs::path part = partfiles::pathFor(destination, ".wav");
         written.paths.push_back(part);
         std::string reason;
-        if (!copyRange(capture, part, *range, &reason))
+        if (!copyWavRange(capture, part, range->start, range->frames, &reason))
             return fail("writing " + destination.string() + ": " + reason);
     }
     if (cancel != nullptr && cancel->load()) return stop();

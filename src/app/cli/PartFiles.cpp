@@ -95,4 +95,16 @@ void removeStale(const fs::path& folder) {
     }
 }
 
+std::optional<std::string> flushToDisk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string(std::strerror(errno));
+    int status = 0;
+    while ((status = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    const int cause = errno;
+    ::close(fd);
+    if (status != 0) return std::string(std::strerror(cause));
+    return std::nullopt;
+}
+
 }  // namespace korvane::cli::partfiles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -19,6 +20,10 @@ std::filesystem::path pathFor(const std::filesystem::path& destination, const st
 // EEXIST (`error`) and the part file stays. thread: any
 bool moveIntoPlace(const std::filesystem::path& part, const std::filesystem::path& destination,
                    bool replace, std::error_code& error);
+
+// Flushes a finished part file to disk, so the rename never makes a name point at lost data;
+// the reason when it fails. thread: any
+std::optional<std::string> flushToDisk(const std::filesystem::path& path);
 
 // Removes the part files in `folder` (top level only) whose process is no longer running.
 // Errors are ignored: a file that cannot be removed is tried again next time. thread: any

@@ -93,19 +93,6 @@ std::optional<double> number(const std::string& text) {
     return value;
 }
 
-// Flushes a finished file to disk, so the rename never makes a name point at lost data.
-std::optional<std::string> flushToDisk(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string(std::strerror(errno));
-    int status = 0;
-    while ((status = ::fsync(fd)) != 0 && errno == EINTR) {
-    }
-    const int cause = errno;
-    ::close(fd);
-    if (status != 0) return std::string(std::strerror(cause));
-    return std::nullopt;
-}
-
 std::string lowerExtension(const fs::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -440,7 +427,7 @@ CommandResult renderOne(const CommandContext& context, const Options& options,
         }
         finished = encoded;
     }
-    if (auto why = flushToDisk(finished)) {
+    if (auto why = partfiles::flushToDisk(finished)) {
         removeParts();
         return complain(context, "render", "writing " + output.string() + ": " + *why,
                         CommandResult::kFailure);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 
+#include "cli/WavRangeCopy.h"
 #include "engine/SilenceTrimmer.h"
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/WavFileReader.h"
@@ -192,35 +193,7 @@ SetRender::Result SetRender::render(const ContentLayout& layout, const std::vect
 
 bool SetRender::copyRange(const fs::path& from, const fs::path& to, const Placed& range,
                           std::string* why) {
-    auto reader = WavFileReader::open(from);
-    if (!reader || !reader->seek(std::clamp<std::int64_t>(range.start, 0, reader->length()))) {
-        *why = "cannot read the rendering back";
-        return false;
-    }
-    std::string error;
-    auto writer = WavFileWriter::create(to, WavFileWriter::kRecordingSampleRate,
-                                        WavFileWriter::kRecordingChannelCount, &error);
-    if (!writer) {
-        *why = error;
-        return false;
-    }
-    AudioBuffer piece(std::max(reader->channelCount(), 2), kPiece);
-    std::int64_t left = range.frames;
-    bool good = true;
-    while (good && left > 0) {
-        good = reader->read(piece, std::min(left, kPiece)) && piece.frameLength() > 0;
-        if (!good) *why = "cannot read the rendering back";
-        if (good && !writer->write(piece)) {
-            good = false;
-            *why = writer->error();
-        }
-        left -= piece.frameLength();
-    }
-    if (!writer->close() && good) {
-        good = false;
-        *why = writer->error();
-    }
-    return good;
+    return copyWavRange(from, to, range.start, range.frames, why);
 }
 
 }  // namespace korvane::cli

@@ -106,18 +106,6 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
     return std::nullopt;
 }
 
-std::optional<std::string> flushToDisk(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string(std::strerror(errno));
-    int status = 0;
-    while ((status = ::fsync(fd)) != 0 && errno == EINTR) {
-    }
-    const int cause = errno;
-    ::close(fd);
-    if (status != 0) return std::string(std::strerror(cause));
-    return std::nullopt;
-}
-
 // The song's rendering as the set plays it: its tempo and count-in, the click as the document
 // saved it unless told otherwise.
 RenderSession::Job jobFor(const LoadedSetSong& song, const Options& options, const fs::path& temp) {
@@ -237,7 +225,7 @@ CommandResult renderSet(const CommandContext& context, const std::vector<std::st
         }
         finished = encoded;
     }
-    if (auto flushFailed = flushToDisk(finished)) {
+    if (auto flushFailed = partfiles::flushToDisk(finished)) {
         removeParts();
         return failure(context, "writing " + options.output.string() + ": " + *flushFailed);
     }
