@@ -26,6 +26,7 @@ pass "install packages" ./scripts/install-packages.sh
 # Each pass builds what it runs: no benchmarks here (scripts/build.sh build
 # -DKORVANE_BUILD_BENCH=ON builds them), only the ThreadSanitizer cases' programs below.
 pass "normal build" ./scripts/build.sh build -DKORVANE_BUILD_BENCH=OFF
+./scripts/clear-stale-jack.sh
 pass "normal tests" ctest --test-dir build --output-on-failure -j2 "$@"
 [[ $quick -eq 1 ]] && exit 0
 
@@ -37,6 +38,7 @@ resources="$PWD/build/resources"
 pass "ASan+UBSan build" ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
     -DKORVANE_SANITIZE=address -DKORVANE_BUILD_GUI=OFF -DKORVANE_BUILD_CONTENT=OFF \
     -DKORVANE_BUILD_BENCH=OFF -DKORVANE_RESOURCES_BUILD_DIR="$resources"
+./scripts/clear-stale-jack.sh
 pass "ASan+UBSan tests" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j2 -LE no-asan
@@ -44,5 +46,6 @@ pass "ASan+UBSan tests" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 pass "TSan build" env KORVANE_BUILD_TARGET=korvane_tsan_tests ./scripts/build.sh build-tsan \
     -DKORVANE_SANITIZE=thread -DKORVANE_BUILD_GUI=OFF -DKORVANE_BUILD_CONTENT=OFF \
     -DKORVANE_BUILD_BENCH=OFF -DKORVANE_RESOURCES_BUILD_DIR="$resources"
+./scripts/clear-stale-jack.sh
 pass "TSan tests" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -j2 -L tsan
