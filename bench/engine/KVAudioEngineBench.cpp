@@ -146,8 +146,9 @@ BENCHMARK(BM_WorstStepWhileAFillIsReadCold)->Iterations(5)->Unit(benchmark::kMil
 // A drummer changing the first channel's level of the block playing, over and over, on the
 // real-time (null) back end, 40 times at uneven moments each way (a sound card adds its own
 // output latency after the first frame played at the new level):
-//  - mix_*: the block's mix edited in the track (as the editor does); the render-time step finds
-//    it and the audio thread applies it at its next render, which publishes the level;
+//  - mix_*: the block's mix edited in the track (as the editor does); the main thread finds it
+//    at the next render-time step and hands the plan over, and the audio thread applies it at
+//    its next render, which publishes the level;
 //  - fader_*: the mixer's fader (`setVolume`), handed to the audio thread at once; timed until
 //    the second render after the edit has played, so an upper bound by up to one period.
 void BM_LevelEditToFirstSoundingFrame(benchmark::State& state) {
@@ -195,6 +196,9 @@ void BM_LevelEditToFirstSoundingFrame(benchmark::State& state) {
             int renders = 0;
             for (std::int64_t seen = before; Clock::now() - made < std::chrono::seconds(1);) {
                 if (!fader && std::fabs(player.volume() - level) <= 1e-6f) break;
+                // The main thread keeps running, as in the app: an edit in the model reaches
+                // the plan there.
+                loop.advance(0.0);
                 if (fader && player.playerTime() != seen) {
                     seen = player.playerTime();
                     if (++renders == 2) break;
