@@ -14,6 +14,7 @@
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXStagePalette.h"
+#include "ui/base/VXStagePanel.h"
 
 namespace korvane {
 
@@ -141,14 +142,7 @@ void VXAlertView::keyPressEvent(QKeyEvent* event) {
 }
 
 void VXAlertView::paint(QPainter& painter) {
-    painter.fillRect(rect(), VXStagePalette::dimmer());
-    const double radius = LayoutEngine::pick(18, 10);
-    painter.setPen(QPen(VXStagePalette::panelEdge(), 1.0));
-    QLinearGradient fill(m_panel.topLeft(), m_panel.bottomLeft());
-    fill.setColorAt(0, QColor(0x25, 0x2b, 0x35));
-    fill.setColorAt(1, VXStagePalette::panel());
-    painter.setBrush(fill);
-    painter.drawRoundedRect(m_panel, radius, radius);
+    paintStagePanel(painter, rect(), m_panel);
     const double pad = LayoutEngine::pick(28, 14);
     const double titleHeight = LayoutEngine::pick(44, 26);
     painter.setPen(VXStagePalette::text());

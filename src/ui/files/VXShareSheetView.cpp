@@ -17,6 +17,7 @@
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXNotificationView.h"
 #include "ui/base/VXStagePalette.h"
+#include "ui/base/VXStagePanel.h"
 #include "ui/files/FileTransfer.h"
 #include "ui/files/FileWriteAlert.h"
 #include "ui/files/FolderChooser.h"
@@ -209,14 +210,7 @@ void VXShareSheetView::email() {
 }
 
 void VXShareSheetView::paint(QPainter& painter) {
-    painter.fillRect(rect(), VXStagePalette::dimmer());
-    const double radius = LayoutEngine::pick(18, 10);
-    painter.setPen(QPen(VXStagePalette::panelEdge(), 1.0));
-    QLinearGradient fill(m_panel.topLeft(), m_panel.bottomLeft());
-    fill.setColorAt(0, QColor(0x25, 0x2b, 0x35));
-    fill.setColorAt(1, VXStagePalette::panel());
-    painter.setBrush(fill);
-    painter.drawRoundedRect(m_panel, radius, radius);
+    paintStagePanel(painter, rect(), m_panel);
     const double pad = LayoutEngine::pick(28, 14);
     const double titleHeight = LayoutEngine::pick(44, 26);
     painter.setPen(VXStagePalette::text());

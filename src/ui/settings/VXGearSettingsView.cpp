@@ -11,6 +11,7 @@
 #include "ui/base/VXFonts.h"
 #include "ui/base/VXImageCache.h"
 #include "ui/base/VXStagePalette.h"
+#include "ui/base/VXStagePanel.h"
 
 namespace korvane {
 
@@ -340,14 +341,7 @@ void VXGearSettingsView::keyPressEvent(QKeyEvent* event) {
 }
 
 void VXGearSettingsView::paint(QPainter& painter) {
-    painter.fillRect(rect(), VXStagePalette::dimmer());
-    const double radius = LayoutEngine::pick(18, 10);
-    painter.setPen(QPen(VXStagePalette::panelEdge(), 1.0));
-    QLinearGradient fill(m_panel.topLeft(), m_panel.bottomLeft());
-    fill.setColorAt(0, QColor(0x25, 0x2b, 0x35));
-    fill.setColorAt(1, VXStagePalette::panel());
-    painter.setBrush(fill);
-    painter.drawRoundedRect(m_panel, radius, radius);
+    paintStagePanel(painter, rect(), m_panel);
 
     const double left = m_panel.left() + pad();
     const double inner = m_panel.width() - 2 * pad();
